@@ -1,0 +1,63 @@
+#include "screen/frame.hpp"
+
+#include <array>
+#include <string>
+
+#include "screen/program_state.hpp"
+#include "screen/text_screen.hpp"
+#include "screen/utf8.hpp"
+
+namespace varnidex {
+
+namespace {
+
+enum Colour : int { Yellow = 14, BrightWhite = 15, BrightWhiteNoBlink = 47 };
+
+struct HelpItem {
+  const char* text;
+  int colour;
+};
+
+constexpr std::array kHelpItems{
+    HelpItem{"ESC ", Yellow},  HelpItem{"Exit, ", BrightWhite},
+    HelpItem{"F10 ", Yellow},  HelpItem{"Save & Exit, ", BrightWhite},
+    HelpItem{"PgDn ", Yellow}, HelpItem{"next page, ", BrightWhite},
+    HelpItem{"PgUp ", Yellow}, HelpItem{" previous page", BrightWhite},
+};
+
+constexpr int kPageTextColumn = 72;
+
+void padWithBlanksTo(int lastColumn) {
+  for (int c = TextScreen::getTextPosition().column; c <= lastColumn; ++c) TextScreen::outText(" ");
+}
+
+}  // namespace
+
+void drawHeader() {
+  TextScreen::setTextPosition(1, 1);
+  TextScreen::setTextColor(BrightWhiteNoBlink);
+  TextScreen::setBackgroundColor(kPaletteBlue);
+  // "Varnidex v%s %s, editing: %-.10s", the directory cut at 10 characters.
+  std::string title = "Varnidex v";
+  title += kVersion;
+  title += ' ';
+  title += notice.data();
+  title += ", editing: ";
+  title += utf8::prefix(gameDirectory, 10);
+  TextScreen::outText(title);
+  padWithBlanksTo(kScreenColumns);
+}
+
+void drawFooter() {
+  TextScreen::setTextPosition(49, 1);
+  TextScreen::setBackgroundColor(kPaletteBlue);
+  for (const HelpItem& item : kHelpItems) {
+    TextScreen::setTextColor(item.colour);
+    TextScreen::outText(item.text);
+  }
+  padWithBlanksTo(kPageTextColumn - 1);
+  TextScreen::outText("page " + std::to_string(currentPage) + "/" + std::to_string(kPageCount));
+  TextScreen::setBackgroundColor(kPaletteBlack);
+}
+
+}  // namespace varnidex

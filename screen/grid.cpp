@@ -1,0 +1,13 @@
+#include "screen/grid.hpp"
+
+#include "screen/utf8.hpp"
+
+namespace varnidex {
+
+std::string Grid::row(int r) const {
+  std::string text;
+  for (int c = 1; c <= kScreenColumns; ++c) utf8::append(text, cell(r, c).ch);
+  return text;
+}
+
+}  // namespace varnidex

@@ -1,0 +1,41 @@
+// Grid: the 80x50 text screen as cells, which everything is drawn into.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace varnidex {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 50;
+
+// One character cell: a Unicode character and its DOS colours (0..15).
+struct Cell {
+  char32_t ch = U' ';
+  std::uint8_t fg = 7;
+  std::uint8_t bg = 0;
+  bool blink = false;
+  bool operator==(const Cell&) const = default;
+};
+
+class Grid {
+ public:
+  // Rows and columns count from 1; cells outside the screen do not exist.
+  static bool contains(int row, int column) {
+    return row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns;
+  }
+  Cell& cell(int row, int column) { return cells_[index(row, column)]; }
+  const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
+  void fill(const Cell& c) { cells_.fill(c); }
+  // A row's characters as UTF-8, for tests and the benchmark.
+  std::string row(int row) const;
+
+ private:
+  static std::size_t index(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
+  }
+  std::array<Cell, kScreenRows * kScreenColumns> cells_{};
+};
+
+}  // namespace varnidex

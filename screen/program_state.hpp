@@ -1,0 +1,26 @@
+// The program-wide state the screen reads: set once at start-up, or the
+// selection, which only the key loop (and drawPage while it draws) changes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace varnidex {
+
+inline constexpr std::int16_t kPageCount = 2;
+// Lines of each page; index 0 is unused.
+inline constexpr std::array<std::int16_t, kPageCount + 1> linesOnPage{0, 65, 19};
+
+extern std::string gameDirectory;
+extern std::uint16_t savedCursorShape;
+extern std::int16_t currentPage;
+extern std::int16_t currentLine;
+
+// The notice shown in the title bar: stored scrambled, readable once
+// unscrambleNotice has run.
+inline constexpr std::size_t kNoticeLength = 43;
+extern std::array<char, kNoticeLength + 1> notice;
+void unscrambleNotice();
+
+}  // namespace varnidex

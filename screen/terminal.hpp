@@ -1,0 +1,42 @@
+// Terminal: what the text screen needs from a real terminal (or a test's stand-in).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "screen/grid.hpp"
+
+namespace varnidex {
+
+// The key bytes of one key press: a character code, or 0 and a scan code.
+struct KeyBytes {
+  std::uint8_t first = 0;
+  std::uint8_t second = 0;
+  bool extended = false;  // first is 0 and second follows
+};
+
+// Where the visible cursor stands, and whether it shows.
+struct CursorState {
+  int row = 1;
+  int column = 1;
+  bool visible = true;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+  // Starts the full-screen session; false where none can be had.
+  virtual bool begin() = 0;
+  // Ends the session and leaves the terminal as it was before begin.
+  virtual void end() = 0;
+  // Shows the grid and the cursor. Called just before waiting for a key.
+  virtual void present(const Grid& grid, const CursorState& cursor) = 0;
+  // Waits for the next key press.
+  virtual KeyBytes readKey() = 0;
+  // Console output while no session runs (the farewell line).
+  virtual void writeOutside(std::string_view text) = 0;
+  // Ends the program, flushing what was written outside the session.
+  [[noreturn]] virtual void endProgram(int status) = 0;
+};
+
+}  // namespace varnidex

@@ -1,0 +1,174 @@
+#include "screen/text_screen.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "screen/utf8.hpp"
+
+namespace varnidex {
+
+namespace {
+
+ScreenState state;
+
+// A character the terminal must not be sent raw is shown as '?'.
+char32_t printable(char32_t ch) {
+  if (ch < 0x20 || (ch >= 0x7F && ch < 0xA0) || ch == U'\uFFFD') return U'?';
+  return ch;
+}
+
+// Writes text at the text position. Console output keeps the colours of the
+// cells it writes and takes byte 8 as one column back; outText paints its cells.
+void writeAtPosition(std::string_view text, bool console) {
+  while (!text.empty()) {
+    const char32_t ch = utf8::next(text);
+    if (console && ch == U'\b') {
+      state.column = std::max(1, state.column - 1);
+      continue;
+    }
+    // Nothing wraps: output past column 80 is dropped, so a line never spills
+    // onto the rows of other lines.
+    if (Grid::contains(state.row, state.column)) {
+      Cell& cell = state.grid.cell(state.row, state.column);
+      cell.ch = printable(ch);
+      if (!console) {
+        cell.fg = state.fg;
+        cell.bg = state.bg;
+        cell.blink = state.blink;
+      }
+    }
+    ++state.column;
+  }
+}
+
+void writeConsole(std::string_view text) {
+  if (state.inSession) {
+    writeAtPosition(text, true);
+  } else if (state.terminal != nullptr) {
+    state.terminal->writeOutside(text);
+  }
+}
+
+// A formatted console item, padded on the left to the width set before it.
+void writeItem(std::string text) {
+  const auto width = static_cast<std::size_t>(std::max(state.width, 0));
+  state.width = 0;
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  writeConsole(text);
+}
+
+void resetModeState() {
+  state.fg = 7;
+  state.bg = 0;
+  state.blink = false;
+  state.row = 1;
+  state.column = 1;
+}
+
+}  // namespace
+
+ScreenState& screenState() { return state; }
+
+void attachTerminal(Terminal* terminal) {
+  state = ScreenState{};
+  state.terminal = terminal;
+}
+
+namespace TextScreen {
+
+bool setVideoMode(int mode) {
+  if (mode == -1) {
+    if (state.inSession && state.terminal != nullptr) state.terminal->end();
+    state.inSession = false;
+  } else if (mode == 3 && !state.inSession && state.terminal != nullptr) {
+    state.inSession = state.terminal->begin();
+  }
+  resetModeState();
+  return mode == -1 || state.inSession;
+}
+
+bool setVideoModeRows(int mode, int rows) {
+  // The grid always has 80 columns and 50 rows; only that mode exists.
+  return mode == 3 && rows == kScreenRows && state.inSession;
+}
+
+void clearScreen() {
+  state.grid.fill(Cell{U' ', state.fg, state.bg, state.blink});
+  state.row = 1;
+  state.column = 1;
+}
+
+void setTextPosition(int row, int column) {
+  state.row = row;
+  state.column = column;
+}
+
+Position getTextPosition() { return {state.row, state.column}; }
+
+void setTextColor(int value) {
+  state.fg = static_cast<std::uint8_t>(value & 15);
+  state.blink = (value & 16) != 0;
+}
+
+void setBackgroundColor(long palette) {
+  // DOS colour bits: 1 blue, 2 green, 4 red, from the palette's components.
+  const auto on = [palette](int shift) { return ((palette >> shift) & 0xFF) >= 0x15; };
+  state.bg = static_cast<std::uint8_t>((on(16) ? 1 : 0) | (on(8) ? 2 : 0) | (on(0) ? 4 : 0));
+}
+
+void outText(std::string_view text) { writeAtPosition(text, false); }
+
+std::uint16_t getCursorShape() { return state.cursorShape; }
+
+void setCursorShape(std::uint16_t shape) { state.cursorShape = shape; }
+
+}  // namespace TextScreen
+
+namespace Console {
+
+std::uint8_t readKey() {
+  if (state.pendingScanCode) {
+    state.pendingScanCode = false;
+    return state.scanCode;
+  }
+  if (state.terminal == nullptr) return 27;
+  if (state.inSession) {
+    const CursorState cursor{state.row, std::clamp(state.column, 1, kScreenColumns),
+                             state.cursorShape != kHiddenCursor};
+    state.terminal->present(state.grid, cursor);
+  }
+  const KeyBytes key = state.terminal->readKey();
+  if (key.extended) {
+    state.pendingScanCode = true;
+    state.scanCode = key.second;
+    return 0;
+  }
+  return key.first;
+}
+
+void writeText(std::string_view text) { writeItem(std::string(text)); }
+
+void writeInteger(std::int32_t value) { writeItem(std::to_string(value)); }
+
+void writeReal(double value) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, state.fixed ? "%.*f" : "%.*g", state.precision, value);
+  writeItem(buffer);
+}
+
+void setWidth(int n) { state.width = n; }
+
+void setPrecision(int n) { state.precision = std::clamp(n, 0, 60); }
+
+void setFixed() { state.fixed = true; }
+
+void exitProgram(int status) {
+  if (state.terminal != nullptr) state.terminal->endProgram(status);
+  std::fflush(stdout);
+  std::_Exit(status);
+}
+
+}  // namespace Console
+
+}  // namespace varnidex

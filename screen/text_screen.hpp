@@ -1,0 +1,74 @@
+// TextScreen and Console: the text-mode screen and keyboard the editor is
+// written against, kept as a grid of cells and shown through a Terminal.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "screen/grid.hpp"
+#include "screen/terminal.hpp"
+
+namespace varnidex {
+
+// Background palette values as the screen takes them (0x00BBGGRR).
+inline constexpr long kPaletteBlue = 0x2A0000L;
+inline constexpr long kPaletteBlack = 0L;
+inline constexpr std::uint16_t kHiddenCursor = 0x2000;
+inline constexpr std::uint16_t kDefaultCursorShape = 0x0607;  // an underline
+
+// Everything the screen layer holds between calls.
+struct ScreenState {
+  Grid grid;
+  int row = 1;  // the text position, where the next output starts
+  int column = 1;
+  std::uint8_t fg = 7;
+  std::uint8_t bg = 0;
+  bool blink = false;
+  std::uint16_t cursorShape = kDefaultCursorShape;
+  bool inSession = false;
+  int width = 0;  // pad the next console item to this many characters
+  int precision = 6;
+  bool fixed = false;
+  bool pendingScanCode = false;  // the second byte of an extended key is due
+  std::uint8_t scanCode = 0;
+  Terminal* terminal = nullptr;
+};
+
+ScreenState& screenState();
+// Puts a terminal behind the screen and resets the screen to its first state.
+void attachTerminal(Terminal* terminal);
+
+namespace TextScreen {
+// 3 starts the 80-column colour text session, -1 returns to the mode of start-up.
+// Either sets text colour 7 on black at (1, 1). False where 3 cannot start.
+bool setVideoMode(int mode);
+bool setVideoModeRows(int mode, int rows);
+void clearScreen();
+void setTextPosition(int row, int column);
+struct Position {
+  int row;
+  int column;
+};
+Position getTextPosition();
+void setTextColor(int value);  // colour = value % 16, 16 = blink
+void setBackgroundColor(long palette);
+void outText(std::string_view text);
+std::uint16_t getCursorShape();
+void setCursorShape(std::uint16_t shape);
+}  // namespace TextScreen
+
+namespace Console {
+// Waits for a key: one byte 0..255; a key without a character code gives 0,
+// then its scan code on the next call.
+std::uint8_t readKey();
+void writeText(std::string_view text);
+void writeInteger(std::int32_t value);
+void writeReal(double value);
+void setWidth(int n);
+void setPrecision(int n);
+void setFixed();
+// Ends the program with an exit status; console output is flushed.
+[[noreturn]] void exitProgram(int status);
+}  // namespace Console
+
+}  // namespace varnidex
