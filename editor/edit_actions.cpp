@@ -1,0 +1,66 @@
+#include "editor/edit_actions.hpp"
+
+#include "config/config.hpp"
+#include "editor/line_rules.hpp"
+#include "editor/line_values.hpp"
+#include "screen/program_state.hpp"
+#include "screen/setting_lines.hpp"
+#include "screen/text_screen.hpp"
+
+namespace varnidex {
+
+namespace {
+
+// Integer arithmetic of the actions wraps like the 16-bit words of the record.
+std::int16_t wrap16(int value) { return static_cast<std::int16_t>(value); }
+
+void step(int direction) {
+  const auto rule = lineRule(currentPage, currentLine);
+  if (!rule) return;
+  switch (rule->step) {
+    case StepKind::Toggle:
+      storeLineValue(lineValue() == 0 ? 1 : 0, true);
+      break;
+    case StepKind::ByOne:
+      storeLineValue(wrap16(lineValue() + direction), true);
+      break;
+    case StepKind::ByHundredth:
+      // Not rounded to hundredths: the screen shows two decimals of whatever the sum is.
+      config.setReal(rule->line->field,
+                     config.real(rule->line->field) + (direction > 0 ? 0.01 : -0.01));
+      break;
+  }
+  drawLine();
+}
+
+bool isEntryKey(std::uint8_t key) { return (key >= '0' && key <= '9') || key == kBackspaceKey; }
+
+}  // namespace
+
+void stepUp() { step(+1); }
+
+void stepDown() { step(-1); }
+
+void toggleLine() {
+  const auto rule = lineRule(currentPage, currentLine);
+  if (rule && rule->enterSteps) stepUp();
+}
+
+void typeNumber(std::uint8_t key) {
+  const auto rule = lineRule(currentPage, currentLine);
+  if (!rule || !rule->digitEntry) return;
+  // Entry builds on the value already on the line.
+  const std::int16_t old = lineValue();
+  std::int16_t number = old;
+  while (isEntryKey(key)) {
+    number = key == kBackspaceKey ? wrap16(number / 10) : wrap16(number * 10 + (key - '0'));
+    storeLineValue(number, false);
+    drawLine();
+    key = Console::readKey();
+  }
+  if (key == kEscKey) number = old;
+  storeLineValue(number, true);
+  drawLine();
+}
+
+}  // namespace varnidex

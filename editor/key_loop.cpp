@@ -1,0 +1,75 @@
+#include "editor/key_loop.hpp"
+
+#include "editor/edit_actions.hpp"
+#include "editor/program.hpp"
+#include "screen/frame.hpp"
+#include "screen/program_state.hpp"
+#include "screen/setting_lines.hpp"
+#include "screen/text_screen.hpp"
+
+namespace varnidex {
+
+namespace {
+
+constexpr auto kActionOfByte = [] {
+  std::array<KeyAction, 256> table{};
+  for (const KeyBinding& binding : kKeyBindings) {
+    for (int key = binding.first; key <= binding.last; ++key) {
+      table[static_cast<std::size_t>(key)] = binding.action;
+    }
+  }
+  return table;
+}();
+
+std::int16_t pageLines() { return linesOnPage[static_cast<std::size_t>(currentPage)]; }
+
+void moveLine(int delta) {
+  currentLine = static_cast<std::int16_t>(currentLine + delta);
+  fixLine();
+}
+
+void changePage(int delta) {
+  const int page = currentPage + delta;
+  if (page < 1 || page > kPageCount) return;
+  currentLine = 1;
+  currentPage = static_cast<std::int16_t>(page);
+  TextScreen::clearScreen();
+  drawHeader();
+  drawFooter();
+  drawPage();
+}
+
+}  // namespace
+
+KeyAction actionOf(std::uint8_t key) { return kActionOfByte[key]; }
+
+void fixLine() {
+  if (currentLine == 0) currentLine = pageLines();
+  if (currentLine > pageLines()) currentLine = 1;
+  drawLine();
+}
+
+void dispatchKey(std::uint8_t key) {
+  clearStatusMessage();
+  switch (actionOf(key)) {
+    case KeyAction::None: break;
+    case KeyAction::TypeNumber: typeNumber(key); break;
+    case KeyAction::ToggleLine: toggleLine(); break;
+    case KeyAction::StepUp: stepUp(); break;
+    case KeyAction::StepDown: stepDown(); break;
+    case KeyAction::Quit: quitWithoutSaving(); break;
+    case KeyAction::SaveAndQuit: saveAndQuit(); break;
+    case KeyAction::LineUp: moveLine(-1); break;
+    case KeyAction::LineDown: moveLine(+1); break;
+    case KeyAction::PageUp: changePage(-1); break;
+    case KeyAction::PageDown: changePage(+1); break;
+  }
+}
+
+void keyLoop() {
+  drawPage();
+  TextScreen::setTextPosition(4, 27);
+  for (;;) dispatchKey(Console::readKey());
+}
+
+}  // namespace varnidex

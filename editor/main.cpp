@@ -1,0 +1,45 @@
+// varnidex: the full-screen editor of a game directory's varnidex.hst.
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "editor/program.hpp"
+#include "screen/curses_terminal.hpp"
+#include "screen/frame.hpp"
+#include "screen/text_screen.hpp"
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: varnidex [GAME-DIRECTORY]\n"
+    "Edits the settings file varnidex.hst of a game directory (default: the current one).\n"
+    "Keys: Up/Down select a line, PgUp/PgDn change the page, + and - step a value,\n"
+    "Enter or Space toggle, digits type a number, Esc leaves without saving,\n"
+    "F10 saves and leaves.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("varnidex %s\n", varnidex::kVersion);
+    return 0;
+  }
+  std::string why;
+  if (!varnidex::CursesTerminal::usable(why)) {
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return 1;
+  }
+  varnidex::CursesTerminal terminal;
+  varnidex::attachTerminal(&terminal);
+  if (!varnidex::runEditor(argc, argv)) {
+    std::fprintf(stderr, "varnidex: the terminal could not be set up for the full screen\n");
+    return 1;
+  }
+  return 0;
+}

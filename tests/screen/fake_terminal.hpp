@@ -1,0 +1,70 @@
+// FakeTerminal: a Terminal for tests. It hands out scripted key presses,
+// keeps what was presented last and what was written outside the session.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "screen/terminal.hpp"
+
+namespace varnidex {
+
+// Thrown by readKey once the script has no key left, so that a loop that
+// never returns on its own still ends in a test.
+struct ScriptEnded {};
+
+// Thrown by endProgram in place of ending the test process.
+struct ProgramEnded {
+  int status;
+};
+
+class FakeTerminal : public Terminal {
+ public:
+  // Each byte of text is one key press with that character code.
+  FakeTerminal& type(std::string_view text) {
+    for (const char ch : text) press(static_cast<std::uint8_t>(ch));
+    return *this;
+  }
+  FakeTerminal& press(std::uint8_t code) {
+    keys.push_back(KeyBytes{code, 0, false});
+    return *this;
+  }
+  // A key without character code: read as 0, then its scan code.
+  FakeTerminal& pressExtended(std::uint8_t scanCode) {
+    keys.push_back(KeyBytes{0, scanCode, true});
+    return *this;
+  }
+
+  bool begin() override {
+    ++beginCount;
+    return beginSucceeds;
+  }
+  void end() override { ++endCount; }
+  void present(const Grid& grid, const CursorState& cursor) override {
+    presentedGrid = grid;
+    presentedCursor = cursor;
+    ++presentCount;
+  }
+  KeyBytes readKey() override {
+    if (keys.empty()) throw ScriptEnded{};
+    const KeyBytes key = keys.front();
+    keys.pop_front();
+    return key;
+  }
+  void writeOutside(std::string_view text) override { outside += text; }
+  [[noreturn]] void endProgram(int status) override { throw ProgramEnded{status}; }
+
+  std::deque<KeyBytes> keys;
+  bool beginSucceeds = true;
+  int beginCount = 0;
+  int endCount = 0;
+  int presentCount = 0;
+  std::optional<Grid> presentedGrid;
+  CursorState presentedCursor;
+  std::string outside;
+};
+
+}  // namespace varnidex
