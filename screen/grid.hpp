@@ -28,6 +28,7 @@ class Grid {
   Cell& cell(int row, int column) { return cells_[index(row, column)]; }
   const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
   void fill(const Cell& c) { cells_.fill(c); }
+  bool operator==(const Grid&) const = default;
   // A row's characters as UTF-8, for tests and the benchmark.
   std::string row(int row) const;
 

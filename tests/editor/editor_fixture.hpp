@@ -1,0 +1,97 @@
+// EditorTest: the screen as at start-up, with a game directory of its own,
+// and a way to run the key loop over scripted keys.
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/config.hpp"
+#include "editor/key_loop.hpp"
+#include "editor/program.hpp"
+#include "screen/setting_lines.hpp"
+#include "tests/screen/screen_fixture.hpp"
+
+namespace varnidex {
+
+// DOS scan codes of the extended keys the editor knows.
+enum ScanCode : std::uint8_t { F10 = 68, Up = 72, PgUp = 73, Down = 80, PgDn = 81 };
+
+class EditorTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    std::string pattern = (std::filesystem::temp_directory_path() / "varnidex-editor-XXXXXX");
+    directory = mkdtemp(pattern.data());
+    gameDirectory = directory;
+  }
+  void TearDown() override {
+    clearStatusMessage();
+    std::filesystem::remove_all(directory);
+    ScreenTest::TearDown();
+  }
+
+  // Runs the key loop until the script ends (nullopt) or the program ends (its status).
+  std::optional<int> runKeyLoop() {
+    try {
+      keyLoop();
+    } catch (const ScriptEnded&) {
+      return std::nullopt;
+    } catch (const ProgramEnded& ended) {
+      return ended.status;
+    }
+  }
+  // Selects a line as the key loop would leave it after moving there.
+  void select(int page, int line) {
+    currentPage = static_cast<std::int16_t>(page);
+    currentLine = static_cast<std::int16_t>(line);
+  }
+  // Dispatches the scripted keys with the given line selected.
+  std::optional<int> keysOn(int page, int line) {
+    select(page, line);
+    try {
+      for (;;) dispatchKey(Console::readKey());
+    } catch (const ScriptEnded&) {
+      return std::nullopt;
+    } catch (const ProgramEnded& ended) {
+      return ended.status;
+    }
+  }
+  const SettingLine& entry(int page, int line) { return *findLine(page, line); }
+  std::int16_t valueOf(int page, int line) {
+    const SettingLine& e = entry(page, line);
+    return config.value(e.field, e.race);
+  }
+  // Stores a raw word as a settings file could hold it, past every setter.
+  void setRawValue(int page, int line, std::int16_t value) {
+    const SettingLine& e = entry(page, line);
+    const std::size_t race = e.race == NoRace ? 0 : static_cast<std::size_t>(e.race - 1);
+    const std::size_t offset = fieldInfo(e.field).offset + 2 * race;
+    const auto bits = static_cast<std::uint16_t>(value);
+    config.image()[offset] = static_cast<std::uint8_t>(bits & 0xFF);
+    config.image()[offset + 1] = static_cast<std::uint8_t>(bits >> 8);
+  }
+  // What the screen shows from a line's value column on, for n characters.
+  std::string shownValue(int page, int line, std::size_t n) {
+    const SettingLine& e = entry(page, line);
+    const std::size_t from = static_cast<std::size_t>(e.column) - 1 + std::string(e.label).size();
+    return row(e.row).substr(from, n);
+  }
+  std::filesystem::path settingsFile() const { return directory / "varnidex.hst"; }
+  std::vector<char> fileBytes() const {
+    std::ifstream in(settingsFile(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  void writeFile(const Config::Image& image) const {
+    std::ofstream(settingsFile(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  }
+
+  std::filesystem::path directory;
+};
+
+}  // namespace varnidex

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "tests/editor/editor_fixture.hpp"
+
+namespace varnidex {
+namespace {
+
+class ProgramTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    attachTerminal(&terminal);  // not started: the program starts the session itself
+    terminal.beginCount = 0;
+  }
+  // Runs the program with these arguments over the scripted keys.
+  std::optional<int> run(std::vector<std::string> args) {
+    args.insert(args.begin(), "varnidex");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    try {
+      EXPECT_TRUE(runEditor(static_cast<int>(argv.size()), argv.data()));
+    } catch (const ScriptEnded&) {
+      return std::nullopt;
+    } catch (const ProgramEnded& ended) {
+      return ended.status;
+    }
+    return -1;
+  }
+  // A settings file with values the editor would never write.
+  Config::Image oddImage() {
+    Config odd;
+    odd.set_stargates_enabled(7);
+    odd.set_stargate_cost_mc(-12);
+    odd.image()[fieldInfo(Field::cmrd_race).offset] = 5;
+    return odd.image();
+  }
+};
+
+TEST_F(ProgramTest, OneArgumentIsTheGameDirectoryAndAnyOtherCountMeansTheCurrentOne) {
+  const std::string dir = directory.string();
+  run({dir});
+  EXPECT_EQ(gameDirectory, dir);
+  EXPECT_EQ(row(1).substr(0, 15), "Varnidex v1.13 ");
+  EXPECT_NE(row(1).find(", editing: " + dir.substr(0, 10) + " "), std::string::npos);
+  run({});
+  EXPECT_EQ(gameDirectory, ".");
+  run({dir, dir});
+  EXPECT_EQ(gameDirectory, ".");
+}
+
+TEST_F(ProgramTest, TheFirstScreenShowsTheFileInLightGrey) {
+  writeFile(oddImage());
+  EXPECT_EQ(run({directory.string()}), std::nullopt);
+  EXPECT_EQ(terminal.beginCount, 1);
+  EXPECT_EQ(row(4).substr(4, 22), "Stargates enabled: yes");
+  EXPECT_EQ(row(9).substr(4, 23), "  cost MC:          -12");
+  EXPECT_EQ(row(8).substr(54, 8), "bad data");
+  EXPECT_EQ(cell(4, 5).fg, 7);
+  EXPECT_EQ(cell(1, 1).bg, 1);
+  EXPECT_EQ(terminal.presentedCursor.row, 4);
+  EXPECT_EQ(terminal.presentedCursor.column, 27);
+}
+
+TEST_F(ProgramTest, EscLeavesTheFileAsItWasAndSaysGoodbye) {
+  writeFile(oddImage());
+  const auto before = fileBytes();
+  terminal.type("+").pressExtended(Down).type("5\r");
+  terminal.press(27);
+  EXPECT_EQ(run({directory.string()}), 0);
+  EXPECT_EQ(fileBytes(), before);
+  EXPECT_EQ(terminal.endCount, 1);
+  EXPECT_EQ(terminal.outside, "Thank you for using Varnidex.\n");
+}
+
+TEST_F(ProgramTest, F10SavesExactlyTheEditedImage) {
+  writeFile(oddImage());
+  terminal.type("+").pressExtended(Down).type("\b\b\b\b42").pressExtended(F10);
+  EXPECT_EQ(run({directory.string()}), 0);
+  Config::Image expected = oddImage();
+  expected[0] = 0;  // the flag of 7 toggled off
+  expected[fieldInfo(Field::stargate_cost_tritanium).offset] = 42;
+  expected[fieldInfo(Field::stargate_cost_tritanium).offset + 1] = 0;
+  const auto bytes = fileBytes();
+  ASSERT_EQ(bytes.size(), Config::kImageSize);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin(),
+                         [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
+  EXPECT_EQ(terminal.outside, "Configuration has been saved. Thank you for using Varnidex.\n");
+}
+
+TEST_F(ProgramTest, AFailedSaveKeepsTheEditorRunningAndSaysWhy) {
+  const std::filesystem::path missing = directory / "missing";
+  terminal.type("+").pressExtended(F10);
+  EXPECT_EQ(run({missing.string()}), std::nullopt);
+  EXPECT_EQ(terminal.endCount, 0);
+  EXPECT_EQ(config.get_stargates_enabled(), 0);  // the edit is still there
+  const std::string status = row(kStatusRow);
+  // The path is shortened from the left to fit the row.
+  EXPECT_EQ(status.rfind("Not saved: ", 0), 0u) << status;
+  EXPECT_NE(status.find("/missing/varnidex.hst: No such file or directory"), std::string::npos)
+      << status;
+  EXPECT_EQ(cell(kStatusRow, 1).bg, 4);
+  // The cursor stays behind the selected line.
+  EXPECT_EQ(terminal.presentedCursor.row, 4);
+  EXPECT_EQ(terminal.presentedCursor.column, 27);
+
+  // The next key clears the message; F10 tries again once the directory exists.
+  std::filesystem::create_directory(missing);
+  terminal.pressExtended(Down);
+  EXPECT_EQ(keysOn(1, 1), std::nullopt);
+  EXPECT_EQ(row(kStatusRow), fullRow(""));
+  terminal.pressExtended(F10);
+  EXPECT_EQ(keysOn(1, 2), 0);
+  Config saved;
+  saved.load(missing.string());
+  EXPECT_EQ(saved.get_stargates_enabled(), 0);
+}
+
+TEST_F(ProgramTest, AScreenThatCannotStartIsReported) {
+  terminal.beginSucceeds = false;
+  const char* argv[] = {"varnidex"};
+  EXPECT_FALSE(runEditor(1, argv));
+}
+
+}  // namespace
+}  // namespace varnidex
