@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "config/config.hpp"
 #include "screen/program_state.hpp"
@@ -33,16 +35,20 @@ class ScreenTest : public ::testing::Test {
 
   static const Cell& cell(int row, int column) { return screenState().grid.cell(row, column); }
   static std::string row(int r) { return screenState().grid.row(r); }
-  // Text padded with blanks to the full width of a row.
+  // UTF-8 text padded with blanks to the 80 cells of a row.
   static std::string fullRow(std::string text) {
-    text.resize(kScreenColumns, ' ');
+    int cells = 0;
+    for (const char byte : text) cells += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    text.append(static_cast<std::size_t>(std::max(kScreenColumns - cells, 0)), ' ');
     return text;
   }
-  // Where the user sees the cursor: what the terminal is shown at the next key read.
-  CursorState visibleCursor() {
+  // Where the user sees the cursor, as the terminal is shown it at the next key read:
+  // (row, column, visible).
+  std::tuple<int, int, bool> visibleCursor() {
     terminal.type("x");
     Console::readKey();
-    return terminal.presentedCursor;
+    const CursorState& cursor = terminal.presentedCursor;
+    return {cursor.row, cursor.column, cursor.visible};
   }
 
   FakeTerminal terminal;
