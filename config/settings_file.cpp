@@ -39,8 +39,11 @@ void Config::load(std::string_view gameDirectory) {
 
 namespace {
 
+// A short reason for the status row: the step that failed and the system's words.
 std::string errorText(const char* what, int error) {
-  return std::string(what) + ": " + std::strerror(error);
+  std::string text = what;
+  if (!text.empty()) text += ": ";
+  return text + std::strerror(error);
 }
 
 std::string directoryOf(const std::string& path) {
@@ -85,17 +88,17 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 
 SaveResult Config::save(std::string_view gameDirectory) const {
   std::string path = settingsPath(gameDirectory);
-  if (!resolveLinks(path)) return {false, errorText("cannot follow the link", errno)};
+  if (!resolveLinks(path)) return {false, errorText("", errno)};
 
   struct stat old {};
   const bool exists = ::stat(path.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return {false, errorText("cannot examine the file", errno)};
+  if (!exists && errno != ENOENT) return {false, errorText("", errno)};
   if (exists) {
     if (!S_ISREG(old.st_mode)) return {false, "not a regular file"};
     // Root passes access(W_OK) on any file, so the mode bits are checked as well.
-    if ((old.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
-      return {false, "the file is write-protected"};
-    }
+    const char* protectedFile = "the file is write-protected";
+    if ((old.st_mode & 0222) == 0) return {false, errorText(protectedFile, EACCES)};
+    if (::access(path.c_str(), W_OK) != 0) return {false, errorText(protectedFile, errno)};
   }
 
   // The new image goes to a temp file beside the old one and replaces it in one
@@ -103,7 +106,7 @@ SaveResult Config::save(std::string_view gameDirectory) const {
   const std::string temp = path + ".tmp";
   ::unlink(temp.c_str());  // left over from a save that was cut short
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return {false, errorText("cannot create a file in the directory", errno)};
+  if (fd < 0) return {false, errorText("", errno)};
 
   auto fail = [&](const char* what, bool isOpen) {
     const int error = errno;
@@ -111,15 +114,15 @@ SaveResult Config::save(std::string_view gameDirectory) const {
     ::unlink(temp.c_str());
     return SaveResult{false, errorText(what, error)};
   };
-  if (!writeAll(fd, image_.data(), image_.size())) return fail("cannot write", true);
+  if (!writeAll(fd, image_.data(), image_.size())) return fail("write", true);
   if (exists) {
-    if (::fchmod(fd, old.st_mode & 07777) != 0) return fail("cannot set the permissions", true);
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return fail("permissions", true);
     // Keeps the owner when root saves someone else's file; refused for others, which is fine.
     [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
   }
-  if (::fsync(fd) != 0) return fail("cannot flush to disk", true);
-  if (::close(fd) != 0) return fail("cannot close", false);
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace the file", false);
+  if (::fsync(fd) != 0) return fail("flush", true);
+  if (::close(fd) != 0) return fail("close", false);
+  if (::rename(temp.c_str(), path.c_str()) != 0) return fail("rename", false);
 
   // Makes the rename itself durable. The file is already replaced, so a
   // directory that cannot be flushed does not undo the save.
