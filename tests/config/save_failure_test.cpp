@@ -1,0 +1,192 @@
+// Saves that fail for real: an injected system-call error, a full disk, a
+// read-only mount, a user without write permission and a crash half-way.
+// Each runs the save probe over a game directory that holds an old settings
+// file, and checks that the old file is left byte for byte, that no temp
+// file is left, and that the reason is told.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/config/test_files.hpp"
+
+namespace varnidex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+using test::CommandResult;
+using test::entriesOf;
+using test::readBytes;
+using test::runShell;
+using test::shellQuote;
+using test::writeBytes;
+
+const std::string kProbe = VARNIDEX_SAVE_PROBE;
+// LeakSanitizer cannot stop the world of a process that strace already traces.
+const std::string kUnderStrace =
+    "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null ";
+const std::string kAsNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+
+bool haveTool(const std::string& name) {
+  return runShell("command -v " + name + " >/dev/null").exitStatus == 0;
+}
+
+// Mounting needs root and a machine that lets a mount namespace be made.
+bool mountingAllowed() {
+  static const bool allowed = [] {
+    test::ScratchDir scratch;
+    return runShell("unshare -m sh -c " +
+                    shellQuote("mount -t tmpfs -o size=4k tmpfs " + shellQuote(scratch.str())))
+               .exitStatus == 0;
+  }();
+  return allowed;
+}
+
+class FailedSave : public testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(game());
+    oldFile = Bytes(174, 0);
+    for (std::size_t i = 0; i < oldFile.size(); ++i) oldFile[i] = static_cast<std::uint8_t>(i * 7);
+    writeBytes(settingsFile(), oldFile);
+  }
+
+  fs::path game() const { return dir / "game"; }
+  fs::path settingsFile() const { return game() / "varnidex.hst"; }
+  fs::path tempFile() const { return game() / "varnidex.hst.tmp"; }
+  std::string probeCommand() const { return shellQuote(kProbe) + " " + shellQuote(game()); }
+  // Shell commands that make the game directory read-only inside a mount namespace.
+  std::string readOnlyGame() const {
+    const std::string quoted = shellQuote(game());
+    return "mount --bind " + quoted + " " + quoted + " && mount -o remount,bind,ro " + quoted +
+           " && ";
+  }
+
+  void expectFailure(const CommandResult& run, const std::string& reason) {
+    EXPECT_EQ(run.exitStatus, 1) << run.output;
+    EXPECT_NE(run.output.find(reason), std::string::npos) << run.output;
+  }
+  void expectOldFileKept() {
+    EXPECT_EQ(readBytes(settingsFile()), oldFile);
+    EXPECT_EQ(entriesOf(game()), std::vector<std::string>{"varnidex.hst"});
+  }
+
+  test::ScratchDir dir;
+  Bytes oldFile;
+};
+
+struct Injection {
+  const char* name;
+  const char* syscall;
+  const char* error;
+  const char* reason;
+};
+
+class InjectedError : public FailedSave, public testing::WithParamInterface<Injection> {};
+
+TEST_P(InjectedError, LeavesTheOldFileAndNoTempFile) {
+  ASSERT_TRUE(haveTool("strace")) << "these tests need strace (Debian package strace)";
+  const Injection& injection = GetParam();
+  // -P limits the injection to calls on the temp file, so loading and the
+  // loader's own files are not hit.
+  const std::string inject = std::string("-P ") + shellQuote(tempFile()) +
+                             " -e inject=" + injection.syscall + ":error=" + injection.error + " ";
+  expectFailure(runShell(kUnderStrace + inject + probeCommand()), injection.reason);
+  expectOldFileKept();
+}
+
+// Each call gets an error of its own, so the reason shows which call failed.
+INSTANTIATE_TEST_SUITE_P(
+    Syscalls, InjectedError,
+    testing::Values(Injection{"WriteDiskFull", "write", "ENOSPC", "No space left on device"},
+                    Injection{"WriteTooLarge", "write", "EFBIG", "File too large"},
+                    Injection{"Permissions", "fchmod", "EPERM", "Operation not permitted"},
+                    Injection{"Fsync", "fsync", "EIO", "Input/output error"},
+                    Injection{"Close", "close", "EDQUOT", "Disk quota exceeded"},
+                    Injection{"Rename", "rename", "EBUSY", "Device or resource busy"}),
+    [](const testing::TestParamInfo<Injection>& row) { return std::string(row.param.name); });
+
+TEST_F(FailedSave, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveSucceeds) {
+  ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
+  const std::string killAtRename =
+      "-P " + shellQuote(tempFile()) + " -e inject=rename:signal=SIGKILL ";
+  const CommandResult crashed = runShell(kUnderStrace + killAtRename + probeCommand());
+  ASSERT_NE(crashed.exitStatus, 0) << crashed.output;
+  EXPECT_EQ(readBytes(settingsFile()), oldFile);
+  ASSERT_TRUE(fs::exists(tempFile()));
+  const Bytes newImage = readBytes(tempFile());
+  ASSERT_NE(newImage, oldFile);
+
+  const CommandResult next = runShell(probeCommand());
+  EXPECT_EQ(next.exitStatus, 0) << next.output;
+  EXPECT_EQ(readBytes(settingsFile()), newImage);
+  EXPECT_EQ(entriesOf(game()), std::vector<std::string>{"varnidex.hst"});
+}
+
+TEST_F(FailedSave, FullDiskLeavesTheOldFile) {
+  if (!mountingAllowed()) GTEST_SKIP() << "this machine does not allow a mount namespace";
+  // The game directory becomes a one-page tmpfs that the old file fills; what
+  // the save left is copied out before the namespace and its tmpfs go away.
+  const fs::path keep = dir / "old.hst";
+  const fs::path after = dir / "after.hst";
+  const fs::path listing = dir / "listing";
+  writeBytes(keep, oldFile);
+  const std::string script =
+      "mount -t tmpfs -o size=4k tmpfs " + shellQuote(game()) + " || exit 99\n" + "cp " +
+      shellQuote(keep) + " " + shellQuote(settingsFile()) + "\n" +
+      "dd if=/dev/zero of=" + shellQuote(game() / "filler") + " bs=1k 2>/dev/null\n" +
+      probeCommand() + "\nstatus=$?\n" + "cp " + shellQuote(settingsFile()) + " " +
+      shellQuote(after) + "\n" + "ls -A " + shellQuote(game()) + " > " + shellQuote(listing) +
+      "\n" + "exit $status\n";
+
+  expectFailure(runShell("unshare -m sh -c " + shellQuote(script)), "No space left on device");
+  EXPECT_EQ(readBytes(after), oldFile);
+  const Bytes names = readBytes(listing);
+  EXPECT_EQ(std::string(names.begin(), names.end()), "filler\nvarnidex.hst\n");
+}
+
+TEST_F(FailedSave, ReadOnlyDirectoryLeavesTheOldFile) {
+  if (!mountingAllowed()) GTEST_SKIP() << "this machine does not allow a mount namespace";
+  expectFailure(runShell("unshare -m sh -c " + shellQuote(readOnlyGame() + probeCommand())),
+                "Read-only file system");
+  expectOldFileKept();
+}
+
+TEST_F(FailedSave, ReadOnlyDirectoryGetsNoNewFile) {
+  if (!mountingAllowed()) GTEST_SKIP() << "this machine does not allow a mount namespace";
+  fs::remove(settingsFile());
+  expectFailure(runShell("unshare -m sh -c " + shellQuote(readOnlyGame() + probeCommand())),
+                "Read-only file system");
+  EXPECT_TRUE(fs::is_empty(game()));
+}
+
+// Another user, for whom permission bits count.
+class SaveAsNobody : public FailedSave {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "switching to the user nobody needs root";
+    ASSERT_TRUE(haveTool("setpriv")) << "this test needs setpriv (Debian package util-linux)";
+    FailedSave::SetUp();
+    fs::permissions(dir.path(), fs::perms(0755));
+    fs::permissions(game(), fs::perms(0755));
+  }
+};
+
+TEST_F(SaveAsNobody, FileOfAnotherUserIsRefused) {
+  fs::permissions(settingsFile(), fs::perms(0644));
+  expectFailure(runShell(kAsNobody + probeCommand()),
+                "the file is write-protected: Permission denied");
+  expectOldFileKept();
+}
+
+TEST_F(SaveAsNobody, WritableFileInADirectoryOfAnotherUserIsLeftAsItWas) {
+  fs::permissions(settingsFile(), fs::perms(0666));
+  expectFailure(runShell(kAsNobody + probeCommand()), "Permission denied");
+  expectOldFileKept();
+}
+
+}  // namespace
+}  // namespace varnidex

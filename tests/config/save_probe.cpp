@@ -1,0 +1,23 @@
+// Loads the settings of the game directory given as argument, changes one
+// value so that the image differs from the file, and saves. Exits 0 when the
+// file was saved and 1, with the reason on stderr, when it was not.
+#include <cstdint>
+#include <cstdio>
+
+#include "config/config.hpp"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: varnidex_save_probe GAME_DIRECTORY\n");
+    return 2;
+  }
+  varnidex::config.load(argv[1]);
+  const std::int16_t cost = varnidex::config.get_stargate_cost_tritanium();
+  varnidex::config.set_stargate_cost_tritanium(static_cast<std::int16_t>(cost ^ 1));
+  const varnidex::SaveResult result = varnidex::config.save(argv[1]);
+  if (!result.saved) {
+    std::fprintf(stderr, "%s\n", result.reason.c_str());
+    return 1;
+  }
+  return 0;
+}
