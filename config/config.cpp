@@ -82,11 +82,18 @@ double Config::real(Field field) const {
 }
 
 void Config::setReal(Field field, double value) {
-  if (value > 3.0) value = 3.0;
-  // Written as "not at least 1.0" so that a NaN also ends up at 1.0.
-  if (!(value >= 1.0)) value = 1.0;
+  if (value > kRealHighest) value = kRealHighest;
+  // Written as "not at least the lowest" so that a NaN also ends up there.
+  if (!(value >= kRealLowest)) value = kRealLowest;
   storeDoubleAt(fieldInfo(field).offset, value);
 }
+
+void Config::setRawValue(Field field, Race race, std::int16_t value) {
+  const int offset = wordOffset(field, race);
+  if (offset >= 0) setWordAt(static_cast<std::size_t>(offset), value);
+}
+
+void Config::setRawReal(Field field, double value) { storeDoubleAt(fieldInfo(field).offset, value); }
 
 void Config::storeDoubleAt(std::size_t offset, double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);

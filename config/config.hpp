@@ -84,6 +84,10 @@ constexpr const FieldInfo& fieldInfo(Field field) {
   return kFields[static_cast<std::size_t>(field)];
 }
 
+// The range the real-valued setter keeps its value in.
+inline constexpr double kRealLowest = 1.0;
+inline constexpr double kRealHighest = 3.0;
+
 // The outcome of a save: saved, or not and why.
 struct SaveResult {
   bool saved = false;
@@ -120,7 +124,11 @@ class Config {
   void setValue(Field field, Race race, std::int16_t value);  // wraps a RaceState
   const char* text(Field field, Race race = NoRace) const;     // Flag and RaceState
   double real(Field field) const;
-  void setReal(Field field, double value);  // kept within 1.0..3.0, NaN gives 1.0
+  // Kept within kRealLowest..kRealHighest; a NaN gives the lowest.
+  void setReal(Field field, double value);
+  // Store exactly what is given, with no wrap or clamp: for copying odd values of a file.
+  void setRawValue(Field field, Race race, std::int16_t value);
+  void setRawReal(Field field, double value);
 
   // The named accessors: get_F, set_F and F_text for every field F.
 #define VARNIDEX_ACCESSORS_Int16(name)                                          \
