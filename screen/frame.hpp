@@ -3,7 +3,8 @@
 
 namespace varnidex {
 
-inline constexpr const char* kVersion = "1.13";
+// The version comes from the CMake project.
+inline constexpr const char* kVersion = VARNIDEX_VERSION;
 
 void drawHeader();
 void drawFooter();

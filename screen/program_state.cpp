@@ -22,7 +22,7 @@ constexpr auto scrambled(const char (&text)[kNoticeLength + 1]) {
   return out;
 }
 
-constexpr auto kScrambledNotice = scrambled("(c) 2026 the Varnidex team, for game hosts.");
+constexpr auto kScrambledNotice = scrambled("(c) 2026 the Varnidex team - for game hosts");
 static_assert([] {
   for (std::size_t i = 0; i < kNoticeLength; ++i) {
     if (kScrambledNotice[i] == 0) return false;
