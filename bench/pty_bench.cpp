@@ -1,0 +1,399 @@
+// The benchmark driver: runs varnidex in a pseudo-terminal and measures what
+// it sends to the terminal, what each key costs in instructions (under
+// callgrind), its start-up time and its peak memory. Prints one table.
+//   varnidex_bench PROGRAM [--runs N] [--no-callgrind] [--dump]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::milliseconds;
+
+// Key sequences as an xterm sends them.
+constexpr const char* kDown = "\x1b[B";
+constexpr const char* kUp = "\x1b[A";
+constexpr const char* kPgDn = "\x1b[6~";
+constexpr const char* kPgUp = "\x1b[5~";
+constexpr const char* kEsc = "\x1b";
+
+struct Size {
+  unsigned short rows;
+  unsigned short columns;
+};
+
+// One run of the program on the slave side of a pseudo-terminal.
+class Session {
+ public:
+  Session(const std::vector<std::string>& command, Size size, const std::string& directory) {
+    struct winsize window {};
+    window.ws_row = size.rows;
+    window.ws_col = size.columns;
+    started_ = Clock::now();
+    pid_ = forkpty(&master_, nullptr, nullptr, &window);
+    if (pid_ < 0) throw std::runtime_error("forkpty failed");
+    if (pid_ == 0) {
+      setenv("TERM", "xterm-256color", 1);
+      setenv("LANG", "C.UTF-8", 1);
+      unsetenv("LC_ALL");
+      setenv("ESCDELAY", "25", 1);
+      std::vector<char*> argv;
+      for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+      argv.push_back(const_cast<char*>(directory.c_str()));
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+
+  // Reads until the program has been silent for `quiet` after its first byte,
+  // or `limit` passed without any. Returns what it sent.
+  std::string drain(Milliseconds quiet, Milliseconds limit) {
+    std::string out;
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+      const auto now = Clock::now();
+      const auto wait = out.empty() ? deadline - now : quiet;
+      if (wait <= Clock::duration::zero()) break;
+      struct pollfd fd {master_, POLLIN, 0};
+      const int timeout = static_cast<int>(std::chrono::duration_cast<Milliseconds>(wait).count()) + 1;
+      if (poll(&fd, 1, timeout) <= 0) break;
+      char buffer[65536];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+      lastByte_ = Clock::now();
+    }
+    return out;
+  }
+  void send(const std::string& keys) {
+    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+      throw std::runtime_error("write to the terminal failed");
+    }
+  }
+  // Milliseconds from the start to the last byte read so far.
+  double millisecondsToLastByte() const {
+    return std::chrono::duration<double, std::milli>(lastByte_ - started_).count();
+  }
+  // A figure in KiB from a /proc file of the running program, summed over
+  // the lines that start with any of the keys.
+  long procKiB(const char* file, std::initializer_list<const char*> keys) const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/" + file);
+    std::string line;
+    long total = 0;
+    while (std::getline(in, line)) {
+      for (const char* key : keys) {
+        if (line.rfind(key, 0) == 0) total += std::stol(line.substr(std::strlen(key)));
+      }
+    }
+    return total;
+  }
+  // Waits for the program to end (reading what it still sends); its status and rusage.
+  int finish(struct rusage& usage) {
+    for (;;) {
+      drain(Milliseconds(50), Milliseconds(50));
+      int status = 0;
+      const pid_t done = wait4(pid_, &status, WNOHANG, &usage);
+      if (done == pid_) {
+        ended_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool ended_ = false;
+  Clock::time_point started_;
+  Clock::time_point lastByte_;
+};
+
+class TempDirectory {
+ public:
+  TempDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "varnidex-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~TempDirectory() {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+  }
+  std::string path;
+};
+
+const Milliseconds kQuiet(150);
+bool dumpBytes = false;
+
+// What the program sent, with control bytes escaped, for --dump.
+void dump(const char* what, const std::string& bytes) {
+  if (!dumpBytes) return;
+  std::string text;
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte == 0x1b) {
+      text += "\\e";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+      text += hex;
+    } else {
+      text += ch;
+    }
+  }
+  std::fprintf(stderr, "%s (%zu bytes): %s\n", what, bytes.size(), text.c_str());
+}
+const Milliseconds kLimit(3000);
+
+// One key to measure: the keys that lead to it, and the key itself.
+struct KeyCase {
+  const char* name;
+  std::string before;  // sent, one key at a time, before the measured key
+  std::vector<std::string> presses;  // one measured press; a cycle of them when repeated
+};
+
+const std::vector<KeyCase> kKeyCases{
+    {"Down", "", {kDown}},
+    {"'+' on a number", kDown, {"+"}},
+    // Digits alone could reach a number that a further digit leaves as it is.
+    {"a digit or Backspace in entry", kDown, {"1", "\x7f"}},
+    {"Enter on a flag", "", {"\r"}},
+    {"PgDn (a page change)", "", {kPgDn, kPgUp}},
+};
+
+struct Figures {
+  std::size_t startupBytes = 0;
+  std::vector<std::size_t> keyBytes;
+  double startupMilliseconds = 0;
+  long startupInstructions = 0;
+  std::vector<double> keyInstructions;
+  long peakKiB = 0;
+  long privateKiB = 0;
+  long maxRssKiB = 0;
+};
+
+void expectExit(Session& session, const char* what) {
+  struct rusage usage {};
+  const int status = session.finish(usage);
+  if (status != 0) throw std::runtime_error(std::string(what) + ": the program ended with status " + std::to_string(status));
+}
+
+// Sends keys one at a time, each after the program has answered the last one.
+void sendEach(Session& session, const std::vector<std::string>& keys, Milliseconds quiet, Milliseconds limit) {
+  for (const std::string& key : keys) {
+    session.send(key);
+    session.drain(quiet, limit);
+  }
+}
+
+std::vector<std::string> splitKeys(const std::string& keys) {
+  // The prefixes are whole escape sequences or single characters.
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < keys.size();) {
+    std::size_t length = 1;
+    if (keys[i] == '\x1b' && i + 1 < keys.size() && keys[i + 1] == '[') {
+      length = keys.find_first_of("~ABCD", i + 2) - i + 1;
+    }
+    out.push_back(keys.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+// Bytes of the start-up screen and of one press of each key, in one session.
+void measureBytes(const std::string& program, Size size, Figures& figures) {
+  TempDirectory directory;
+  Session session({program}, size, directory.path);
+  const std::string startup = session.drain(kQuiet, kLimit);
+  dump("start-up", startup);
+  figures.startupBytes = startup.size();
+  auto press = [&](const char* what, const std::string& key) {
+    session.send(key);
+    const std::string out = session.drain(kQuiet, kLimit);
+    dump(what, out);
+    figures.keyBytes.push_back(out.size());
+  };
+  // One session walks through the cases: Down to line 2, '+' on it, a digit
+  // (ended by Enter), back Up to the flag on line 1, Enter on it, PgDn.
+  press("Down", kDown);
+  press("'+'", "+");
+  press("digit", "5");
+  sendEach(session, {"\r", kUp}, kQuiet, kLimit);
+  press("Enter on a flag", "\r");
+  press("PgDn", kPgDn);
+  figures.peakKiB = session.procKiB("status", {"VmHWM:"});
+  figures.privateKiB = session.procKiB("smaps_rollup", {"Private_Clean:", "Private_Dirty:"});
+  session.send(kEsc);
+  struct rusage usage {};
+  if (session.finish(usage) != 0) throw std::runtime_error("the byte session did not end with status 0");
+  figures.maxRssKiB = usage.ru_maxrss;
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Start-up time: from the start of the process to the last byte of its first screen.
+double measureStartup(const std::string& program, Size size, int runs) {
+  TempDirectory directory;
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    Session session({program}, size, directory.path);
+    if (session.drain(kQuiet, kLimit).empty()) throw std::runtime_error("no start-up screen");
+    times.push_back(session.millisecondsToLastByte());
+    session.send(kEsc);
+    expectExit(session, "start-up run");
+  }
+  return median(times);
+}
+
+long callgrindTotal(const std::string& file) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) return std::stol(line.substr(line.find(':') + 1));
+  }
+  throw std::runtime_error("no totals in " + file);
+}
+
+// Instructions of one session under callgrind: the start, the keys, Esc.
+long instructions(const std::string& program, Size size, const std::vector<std::string>& keys) {
+  TempDirectory directory;
+  const std::string out = directory.path + "/callgrind.out";
+  {
+    // The game directory is a subdirectory, so that the output file does not sit in it.
+    std::filesystem::create_directory(directory.path + "/game");
+    Session session({"valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, program}, size,
+                    directory.path + "/game");
+    const auto t0 = Clock::now();
+    session.drain(Milliseconds(1000), Milliseconds(60000));
+    const auto t1 = Clock::now();
+    sendEach(session, keys, Milliseconds(40), Milliseconds(3000));
+    const auto t2 = Clock::now();
+    session.send(kEsc);
+    expectExit(session, "callgrind run");
+    const auto t3 = Clock::now();
+    auto ms = [](auto d) { return static_cast<long>(std::chrono::duration_cast<Milliseconds>(d).count()); };
+    std::fprintf(stderr, "callgrind session of %zu keys: start %ld ms, keys %ld ms, end %ld ms\n", keys.size(),
+                 ms(t1 - t0), ms(t2 - t1), ms(t3 - t2));
+  }
+  return callgrindTotal(out);
+}
+
+void measureInstructions(const std::string& program, Size size, Figures& figures) {
+  constexpr int kFew = 10;
+  constexpr int kMany = 40;
+  figures.startupInstructions = instructions(program, size, {});
+  for (const KeyCase& c : kKeyCases) {
+    auto session = [&](int presses) {
+      std::vector<std::string> keys = splitKeys(c.before);
+      for (int i = 0; i < presses; ++i) keys.push_back(c.presses[static_cast<std::size_t>(i) % c.presses.size()]);
+      // A digit entry is ended with Esc, which restores the value and leaves Esc for the quit.
+      if (c.presses[0] == "1") keys.push_back(kEsc);
+      return instructions(program, size, keys);
+    };
+    figures.keyInstructions.push_back(static_cast<double>(session(kMany) - session(kFew)) / (kMany - kFew));
+  }
+}
+
+void printTable(const std::vector<Size>& sizes, const std::vector<Figures>& all) {
+  auto row = [&](const std::string& name, auto value) {
+    std::printf("| %-40s |", name.c_str());
+    for (std::size_t i = 0; i < sizes.size(); ++i) std::printf(" %12s |", value(all[i]).c_str());
+    std::printf("\n");
+  };
+  auto number = [](double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", v);
+    return std::string(text);
+  };
+  std::printf("| %-40s |", "");
+  for (const Size& s : sizes) std::printf(" %12s |", (std::to_string(s.columns) + "x" + std::to_string(s.rows)).c_str());
+  std::printf("\n|%s|", std::string(42, '-').c_str());
+  for (std::size_t i = 0; i < sizes.size(); ++i) std::printf("%s|", std::string(14, '-').c_str());
+  std::printf("\n");
+  row("bytes: start-up screen", [&](const Figures& f) { return std::to_string(f.startupBytes); });
+  const char* byteNames[] = {"bytes: Down", "bytes: '+' on a number", "bytes: a digit during entry",
+                             "bytes: Enter on a flag", "bytes: PgDn"};
+  for (std::size_t k = 0; k < 5; ++k) row(byteNames[k], [&](const Figures& f) { return std::to_string(f.keyBytes[k]); });
+  row("instructions: start-up and Esc", [&](const Figures& f) { return number(static_cast<double>(f.startupInstructions)); });
+  for (std::size_t k = 0; k < kKeyCases.size(); ++k) {
+    row(std::string("instructions/key: ") + kKeyCases[k].name, [&](const Figures& f) { return number(f.keyInstructions[k]); });
+  }
+  row("start-up to first screen, median ms", [&](const Figures& f) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", f.startupMilliseconds);
+    return std::string(text);
+  });
+  row("peak memory VmHWM before Esc, KiB", [&](const Figures& f) { return std::to_string(f.peakKiB); });
+  row("peak memory ru_maxrss at exit, KiB", [&](const Figures& f) { return std::to_string(f.maxRssKiB); });
+  row("of it private to the program, KiB", [&](const Figures& f) { return std::to_string(f.privateKiB); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s PROGRAM [--runs N] [--no-callgrind] [--dump]\n", argv[0]);
+    return 2;
+  }
+  const std::string program = std::filesystem::absolute(argv[1]).string();
+  int runs = 21;
+  bool callgrind = true;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    if (std::strcmp(argv[i], "--no-callgrind") == 0) callgrind = false;
+    if (std::strcmp(argv[i], "--dump") == 0) dumpBytes = true;
+  }
+  const std::vector<Size> sizes{{50, 80}, {24, 80}};
+  std::vector<Figures> all;
+  try {
+    for (const Size& size : sizes) {
+      Figures figures;
+      std::fprintf(stderr, "measuring %dx%d\n", size.columns, size.rows);
+      measureBytes(program, size, figures);
+      figures.startupMilliseconds = measureStartup(program, size, runs);
+      if (callgrind) {
+        measureInstructions(program, size, figures);
+      } else {
+        figures.keyInstructions.assign(kKeyCases.size(), 0);
+      }
+      all.push_back(figures);
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "varnidex_bench: %s\n", error.what());
+    return 1;
+  }
+  printTable(sizes, all);
+  return 0;
+}
