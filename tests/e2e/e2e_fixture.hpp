@@ -1,0 +1,163 @@
+// EndToEndTest: the built varnidex in a tmux pane over a game directory of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "config/config.hpp"
+#include "tests/e2e/tmux_session.hpp"
+
+namespace varnidex::e2e {
+
+inline constexpr const char* kProgram = VARNIDEX_PROGRAM;
+inline constexpr const char* kLauncher = VARNIDEX_E2E_LAUNCHER;
+// What the shell's screen shows before the program starts.
+inline constexpr const char* kShellLine = "shell before varnidex";
+inline constexpr const char* kQuitFarewell = "Thank you for using Varnidex.";
+inline constexpr const char* kSaveFarewell =
+    "Configuration has been saved. Thank you for using Varnidex.";
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline Bytes bytesOf(const Config& config) {
+  return Bytes(config.image().begin(), config.image().end());
+}
+
+// The terminal as a shell expects it back: the normal screen, the cursor keys
+// in their normal mode, the cursor shown.
+inline ::testing::AssertionResult terminalRestored(const TmuxSession& pane) {
+  const std::string modes = pane.format("#{alternate_on} #{keypad_cursor_flag} #{cursor_flag}");
+  if (modes == "0 0 1") return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "alternate screen, application cursor keys, cursor shown: " << modes;
+}
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmuxAvailable())
+        << "the end-to-end tests need tmux (a terminal emulator), and `tmux -V` does not run";
+    // Short, so that a save failure's path fits on one row uncut.
+    std::string pattern = "/tmp/vx-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::permissions(settingsFile(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(directory, ignored);
+    std::filesystem::remove(report(), ignored);
+  }
+
+  // Starts the program on gameDirectory in a terminal of columns x rows, from
+  // a stand-in shell whose screen shows kShellLine.
+  std::unique_ptr<TmuxSession> start(int columns, int rows, const std::string& gameDirectory) {
+    return std::make_unique<TmuxSession>(
+        std::vector<std::string>{kLauncher, report().string(), kShellLine, kProgram, gameDirectory},
+        columns, rows, directory.string());
+  }
+  std::unique_ptr<TmuxSession> start(int columns = 80, int rows = 50) {
+    return start(columns, rows, directory.string());
+  }
+
+  std::filesystem::path settingsFile() const { return directory / "varnidex.hst"; }
+  // Where the launcher tells the program's pid and how it ended; not in the game directory.
+  std::filesystem::path report() const { return directory.string() + ".report"; }
+
+  std::vector<std::string> reportLines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(report());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  pid_t programPid() const {
+    EXPECT_TRUE(waitUntil([&] { return !reportLines().empty(); })) << "the program never started";
+    const std::vector<std::string> lines = reportLines();
+    return lines.empty() ? -1 : static_cast<pid_t>(std::stoi(lines[0].substr(4)));
+  }
+  // Waits for the program to end: "exit N" or "signal N".
+  ::testing::AssertionResult endsAs(const std::string& expected) const {
+    if (!waitUntil([&] { return reportLines().size() >= 2; })) {
+      return ::testing::AssertionFailure() << "the program did not end";
+    }
+    const std::string ending = reportLines()[1];
+    if (ending == expected) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the program ended with " << ending;
+  }
+
+  void writeFile(const Bytes& bytes) {
+    std::ofstream out(settingsFile(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  Bytes fileBytes() const {
+    std::ifstream in(settingsFile(), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::set<std::string> directoryListing() const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  // Waits until row (1-based) of the pane holds text from column on.
+  static ::testing::AssertionResult showsAt(const TmuxSession& pane, int row, int column,
+                                            const std::string& text) {
+    const auto holds = [&] {
+      return pane.line(row).compare(static_cast<std::size_t>(column - 1), text.size(), text) == 0;
+    };
+    if (waitUntil(holds)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "row " << row << " never showed \"" << text << "\" from column " << column << "\n"
+           << pane.describe();
+  }
+
+  // Waits until the row holding the visible cursor shows text from column on
+  // and the cursor stands right behind it, on that row if row is given.
+  static ::testing::AssertionResult selected(const TmuxSession& pane, int column,
+                                             const std::string& text, int row = 0) {
+    const auto holds = [&] {
+      const PaneCursor cursor = pane.cursor();
+      if (!cursor.visible || (row != 0 && cursor.row != row)) return false;
+      if (cursor.column != column + static_cast<int>(text.size())) return false;
+      return pane.line(cursor.row)
+                 .compare(static_cast<std::size_t>(column - 1), text.size(), text) == 0;
+    };
+    if (waitUntil(holds)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the cursor never stood visible behind \"" << text << "\" from column " << column
+           << (row != 0 ? " on row " + std::to_string(row) : std::string()) << "\n"
+           << pane.describe();
+  }
+
+  // Waits for the program to end with status 0 and checks that the shell's
+  // screen is back with the farewell written under it.
+  ::testing::AssertionResult endedWith(const TmuxSession& pane, const std::string& farewell) const {
+    if (auto ended = endsAs("exit 0"); !ended) return ended << "\n" << pane.describe();
+    const std::string everything = pane.everything();
+    const std::string expected = std::string(kShellLine) + "\n" + farewell + "\n";
+    if (everything.find(expected) == std::string::npos) {
+      return ::testing::AssertionFailure() << "expected the shell's screen with \"" << farewell
+                                           << "\" under \"" << kShellLine << "\", the pane holds:\n"
+                                           << everything;
+    }
+    return terminalRestored(pane);
+  }
+
+  std::filesystem::path directory;
+};
+
+}  // namespace varnidex::e2e

@@ -1,0 +1,93 @@
+// TmuxSession: a program running in a pane of a private tmux server, driven
+// and read the way a user at that terminal would.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnidex::e2e {
+
+// A finished child: its exit status (or the signal that ended it) and what it wrote.
+struct Finished {
+  int status = -1;  // -1 where it died by a signal
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+// Runs argv to its end with stdin from stdinPath and stdout, stderr captured.
+Finished runProgram(const std::vector<std::string>& argv,
+                    const std::string& stdinPath = "/dev/null");
+
+// Whether a tmux client can be run at all.
+bool tmuxAvailable();
+
+// Calls condition until it holds or the deadline passes; false on time-out.
+bool waitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds deadline = std::chrono::seconds(10));
+
+// The visible cursor of a pane, 1-based like the editor's screen.
+struct PaneCursor {
+  int column = 0;
+  int row = 0;
+  bool visible = false;
+};
+
+// The colours and boldness of one cell as the terminal shows it.
+// Colours are 0..255, or -1 for the terminal's default.
+struct CellStyle {
+  int fg = -1;
+  int bg = -1;
+  bool bold = false;
+};
+
+// The styles of the cells of `capture-pane -e` output, line by line. A line
+// starts in the style the line before it ended in.
+std::vector<std::vector<CellStyle>> parseStyledLines(const std::vector<std::string>& lines);
+
+class TmuxSession {
+ public:
+  // Starts a server of its own with one pane of columns x rows that runs
+  // command in directory. The pane stays after the command ends.
+  TmuxSession(const std::vector<std::string>& command, int columns, int rows,
+              const std::string& directory);
+  ~TmuxSession();
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  // Key names as tmux knows them: Up, Down, PgDn, F10, Escape, Enter, BSpace, C-c...
+  void keys(const std::vector<std::string>& names) const;
+  // Text typed as it is.
+  void type(std::string_view text) const;
+
+  // The visible lines of the pane, trailing blanks cut by tmux.
+  std::vector<std::string> lines() const;
+  // One visible line, 1-based, padded with blanks to the pane's width.
+  std::string line(int row) const;
+  // The styles of the visible cells, line by line.
+  std::vector<std::vector<CellStyle>> styles() const;
+  // Everything the pane holds, its history included.
+  std::string everything() const;
+  PaneCursor cursor() const;
+  // A tmux format such as #{alternate_on}, expanded for the pane.
+  std::string format(std::string_view text) const;
+
+  // The pane as text with the cursor, for failure messages.
+  std::string describe() const;
+
+  int columns() const { return columns_; }
+  int rows() const { return rows_; }
+
+ private:
+  std::string tmux(std::vector<std::string> args) const;
+
+  std::string socket_;
+  std::string socketPath_;
+  int columns_;
+  int rows_;
+};
+
+}  // namespace varnidex::e2e
