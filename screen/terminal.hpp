@@ -1,4 +1,3 @@
-// TEMPORARY NOTE FOR THE DEVELOPER OF THE CURSES BACKEND (helper): your brief omitted the project rules by mistake. Read /tmp/brief_common.md NOW and follow it (no mention of the specification in code/comments/tests/commits; never fetch or read an existing implementation of this program; the test rules). Then delete this comment line from this file.
 // Terminal: what the text screen needs from a real terminal (or a test's stand-in).
 #pragma once
 

@@ -1,0 +1,449 @@
+#ifndef _XOPEN_SOURCE_EXTENDED
+#define _XOPEN_SOURCE_EXTENDED 1
+#endif
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+
+#include "screen/curses_terminal.hpp"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+#include "screen/key_parser.hpp"
+#include "screen/signal_relay.hpp"
+#include "screen/viewport.hpp"
+
+// Last: term.h defines many short lower-case macros.
+#include <curses.h>
+#include <term.h>
+
+namespace varnidex {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// DOS colour numbers 0..7 as curses colours.
+constexpr std::array<short, 8> kCursesColour{COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                             COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Outside the 80x50 screen the terminal is blank, black like the screen.
+constexpr Cell kOutside{U' ', 7, 0, false};
+// What no cell ever holds: marks a terminal cell whose content is not known.
+constexpr Cell kUnknownCell{char32_t{0x110000}, 0, 0, false};
+
+// The terminfo capabilities of the keys the parser should also know.
+struct TerminfoKey {
+  const char* capability;
+  KeyBytes key;
+};
+constexpr std::array kTerminfoKeys{
+    TerminfoKey{"kcuu1", extendedKey(ScanCode::Up)},
+    TerminfoKey{"kcud1", extendedKey(ScanCode::Down)},
+    TerminfoKey{"kcub1", extendedKey(ScanCode::Left)},
+    TerminfoKey{"kcuf1", extendedKey(ScanCode::Right)},
+    TerminfoKey{"khome", extendedKey(ScanCode::Home)},
+    TerminfoKey{"kend", extendedKey(ScanCode::End)},
+    TerminfoKey{"kpp", extendedKey(ScanCode::PgUp)},
+    TerminfoKey{"knp", extendedKey(ScanCode::PgDn)},
+    TerminfoKey{"kich1", extendedKey(ScanCode::Ins)},
+    TerminfoKey{"kdch1", extendedKey(ScanCode::Del)},
+    TerminfoKey{"kbs", characterKey('\b')},
+    TerminfoKey{"kf1", extendedKey(ScanCode::F1)},
+    TerminfoKey{"kf2", extendedKey(ScanCode::F2)},
+    TerminfoKey{"kf3", extendedKey(ScanCode::F3)},
+    TerminfoKey{"kf4", extendedKey(ScanCode::F4)},
+    TerminfoKey{"kf5", extendedKey(ScanCode::F5)},
+    TerminfoKey{"kf6", extendedKey(ScanCode::F6)},
+    TerminfoKey{"kf7", extendedKey(ScanCode::F7)},
+    TerminfoKey{"kf8", extendedKey(ScanCode::F8)},
+    TerminfoKey{"kf9", extendedKey(ScanCode::F9)},
+    TerminfoKey{"kf10", extendedKey(ScanCode::F10)},
+    TerminfoKey{"kf11", extendedKey(ScanCode::F11)},
+    TerminfoKey{"kf12", extendedKey(ScanCode::F12)},
+};
+
+const char* terminfoString(const char* capability) {
+  const char* value = tigetstr(capability);
+  return value == reinterpret_cast<const char*>(-1) ? nullptr : value;
+}
+
+// The Esc wait in milliseconds: ESCDELAY read as ncurses reads it, else 100.
+int escapeDelay() {
+  const char* text = std::getenv("ESCDELAY");
+  if (text == nullptr || *text == '\0') return 100;
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 0);
+  if (errno != 0 || *end != '\0' || value < 0 || value > INT_MAX) return 100;
+  return static_cast<int>(value);
+}
+
+// A terminal type as it may be shown in a message.
+std::string printableName(const char* name) {
+  std::string shown;
+  for (const char* p = name; *p != '\0' && shown.size() < 64; ++p) {
+    shown += (*p >= 0x20 && *p < 0x7F) ? *p : '?';
+  }
+  return shown;
+}
+
+bool statusRowUsed(const Grid& grid) {
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    if (grid.cell(kScreenRows, column).ch != U' ') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Everything of a session: the curses screen, what the terminal shows, input.
+struct CursesTerminal::Session {
+  SCREEN* screen = nullptr;
+  bool active = false;
+  bool colour = false;
+  bool utf8 = false;
+  int escDelay = 100;
+  std::array<short, 256> pairs{};  // by curses foreground * 16 + background; 0: none yet
+  short nextPair = 1;
+  int cursorVisibility = -1;
+
+  Grid lastGrid;
+  CursorState lastCursor;
+  bool presented = false;
+  Viewport viewport;
+  std::vector<Cell> shown;  // what each terminal cell was last given
+
+  KeyParser parser;
+  SignalRelay signals;
+  Clock::time_point escDeadline;
+
+  bool start();
+  void configure();
+  void syncSize();
+  void forgetShown();
+  void draw();
+  void repaint();
+  void put(int line, int column, const Cell& cell);
+  short pairFor(int foreground, int background);
+  wchar_t character(char32_t ch) const;
+  void handleSignals();
+  void suspend();
+  [[noreturn]] void dieBy(int signal);
+  void stop();
+};
+
+bool CursesTerminal::Session::start() {
+  if (active) return true;
+  // Ours first, so that curses installs none of its own.
+  signals.install();
+  if (screen == nullptr) {
+    screen = newterm(nullptr, stdout, stdin);
+    if (screen == nullptr) {
+      signals.restore();
+      return false;
+    }
+    configure();
+  }
+  // After endwin, the next update enters the program's modes and the
+  // alternate screen again.
+  active = true;
+  cursorVisibility = -1;
+  syncSize();
+  forgetShown();
+  clearok(curscr, TRUE);
+  if (presented) {
+    draw();
+  } else {
+    werase(stdscr);
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+  // endwin turned the keypad's transmit mode off; only reading through curses
+  // would turn it on again.
+  keypad(stdscr, TRUE);
+  return true;
+}
+
+void CursesTerminal::Session::configure() {
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  typeahead(-1);  // updates are never cut short: we read the input ourselves
+  utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  escDelay = escapeDelay();
+  colour = has_colors() && std::getenv("NO_COLOR") == nullptr && start_color() == OK;
+  for (const TerminfoKey& entry : kTerminfoKeys) {
+    if (const char* bytes = terminfoString(entry.capability)) parser.addSequence(bytes, entry.key);
+  }
+}
+
+void CursesTerminal::Session::stop() {
+  if (!active) return;
+  endwin();
+  signals.restore();
+  active = false;
+}
+
+// Takes the terminal's size from the kernel, which is current even when a
+// resize signal went to a stopped program.
+void CursesTerminal::Session::syncSize() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+      (size.ws_row != LINES || size.ws_col != COLS)) {
+    resize_term(size.ws_row, size.ws_col);
+    clearok(curscr, TRUE);
+    forgetShown();
+  }
+  if (shown.size() != static_cast<std::size_t>(LINES) * static_cast<std::size_t>(COLS)) {
+    forgetShown();
+  }
+}
+
+void CursesTerminal::Session::forgetShown() {
+  shown.assign(
+      static_cast<std::size_t>(std::max(LINES, 0)) * static_cast<std::size_t>(std::max(COLS, 0)),
+      kUnknownCell);
+}
+
+short CursesTerminal::Session::pairFor(int foreground, int background) {
+  short& pair = pairs[static_cast<std::size_t>(foreground * 16 + background)];
+  if (pair == 0 && nextPair < COLOR_PAIRS && nextPair < SHRT_MAX &&
+      init_pair(nextPair, static_cast<short>(foreground), static_cast<short>(background)) == OK) {
+    pair = nextPair++;
+  }
+  return pair;
+}
+
+wchar_t CursesTerminal::Session::character(char32_t ch) const {
+  if (ch < 0x80) return (ch < 0x20 || ch == 0x7F) ? L'?' : static_cast<wchar_t>(ch);
+  if (!utf8 || ch > 0x10FFFF) return L'?';
+  const auto wide = static_cast<wchar_t>(ch);
+  return wcwidth(wide) == 1 ? wide : L'?';
+}
+
+void CursesTerminal::Session::put(int line, int column, const Cell& cell) {
+  attr_t attributes = cell.blink ? A_BLINK : A_NORMAL;
+  short pair = 0;
+  const int fg = cell.fg & 15;
+  const int bg = cell.bg & 15;
+  if (colour) {
+    const bool sixteen = COLORS >= 16;
+    const int foreground =
+        kCursesColour[static_cast<std::size_t>(fg & 7)] + (fg >= 8 && sixteen ? 8 : 0);
+    const int background =
+        kCursesColour[static_cast<std::size_t>(bg & 7)] + (bg >= 8 && sixteen ? 8 : 0);
+    if (fg >= 8 && !sixteen) attributes |= A_BOLD;
+    pair = pairFor(foreground, background);
+  } else if (bg != 0) {
+    attributes |= A_REVERSE;
+  }
+  const wchar_t text[2] = {character(cell.ch), L'\0'};
+  cchar_t shape;
+  setcchar(&shape, text, attributes, pair, nullptr);
+  // The bottom right cell reports an error (the cursor cannot wrap) yet is drawn.
+  mvwadd_wch(stdscr, line, column, &shape);
+}
+
+void CursesTerminal::Session::draw() {
+  syncSize();
+  viewport =
+      viewport.follow(LINES, COLS, lastCursor.row, lastCursor.column, statusRowUsed(lastGrid));
+  for (int line = 0; line < LINES; ++line) {
+    const int row = viewport.rowAt(line);
+    for (int column = 0; column < COLS; ++column) {
+      const int screenColumn = viewport.columnAt(column);
+      const Cell& wanted =
+          row != 0 && screenColumn != 0 ? lastGrid.cell(row, screenColumn) : kOutside;
+      Cell& have = shown[static_cast<std::size_t>(line * COLS + column)];
+      if (have == wanted) continue;
+      have = wanted;
+      put(line, column, wanted);
+    }
+  }
+  const int visibility = lastCursor.visible ? 1 : 0;
+  if (visibility != cursorVisibility) {
+    curs_set(visibility);
+    cursorVisibility = visibility;
+  }
+  int line = viewport.lineOf(std::clamp(lastCursor.row, 1, kScreenRows));
+  if (line < 0) line = 0;
+  const int column = std::clamp(lastCursor.column - 1 - viewport.columnOffset, 0, COLS - 1);
+  wmove(stdscr, line, column);
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void CursesTerminal::Session::repaint() {
+  clearok(curscr, TRUE);
+  if (presented) {
+    draw();
+  } else {
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+}
+
+void CursesTerminal::Session::dieBy(int signal) {
+  stop();
+  std::fflush(stdout);
+  std::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(signal);
+  std::_Exit(128 + signal);
+}
+
+void CursesTerminal::Session::suspend() {
+  const bool wasActive = active;
+  stop();
+  struct sigaction stopping {};
+  struct sigaction previous {};
+  stopping.sa_handler = SIG_DFL;
+  sigemptyset(&stopping.sa_mask);
+  sigaction(SIGTSTP, &stopping, &previous);
+  std::raise(SIGTSTP);
+  sigaction(SIGTSTP, &previous, nullptr);
+  if (wasActive) start();
+}
+
+void CursesTerminal::Session::handleSignals() {
+  for (const int signal : signals.takeArrived()) {
+    switch (signal) {
+      case SIGTSTP:
+        suspend();
+        break;
+      case SIGCONT:
+        // Stopped by someone else: the shell may have changed the modes.
+        if (active) {
+          reset_prog_mode();
+          repaint();
+        }
+        break;
+      case SIGWINCH:
+        if (active) repaint();
+        break;
+      default:
+        dieBy(signal);
+    }
+  }
+}
+
+CursesTerminal::CursesTerminal() : session_(std::make_unique<Session>()) {}
+
+CursesTerminal::~CursesTerminal() {
+  session_->stop();
+}
+
+bool CursesTerminal::usable(std::string& why) {
+  if (::isatty(STDIN_FILENO) == 0) {
+    why = "varnidex: standard input is not a terminal";
+    return false;
+  }
+  if (::isatty(STDOUT_FILENO) == 0) {
+    why = "varnidex: standard output is not a terminal";
+    return false;
+  }
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') {
+    why = "varnidex: the TERM environment variable is not set";
+    return false;
+  }
+  int error = 0;
+  if (setupterm(type, STDOUT_FILENO, &error) != OK) {
+    why = error < 0 ? "varnidex: the terminal database cannot be found"
+          : error > 0
+              ? "varnidex: terminal type '" + printableName(type) + "' cannot show a full screen"
+              : "varnidex: unknown terminal type '" + printableName(type) + "'";
+    return false;
+  }
+  const bool addressable = terminfoString("cup") != nullptr;
+  del_curterm(cur_term);
+  if (!addressable) {
+    why = "varnidex: terminal type '" + printableName(type) + "' cannot move the cursor";
+    return false;
+  }
+  return true;
+}
+
+bool CursesTerminal::begin() {
+  return session_->start();
+}
+
+void CursesTerminal::end() {
+  session_->stop();
+}
+
+void CursesTerminal::present(const Grid& grid, const CursorState& cursor) {
+  Session& s = *session_;
+  s.lastGrid = grid;
+  s.lastCursor = cursor;
+  s.presented = true;
+  if (s.active) s.draw();
+}
+
+KeyBytes CursesTerminal::readKey() {
+  Session& s = *session_;
+  for (;;) {
+    if (const auto key = s.parser.next()) {
+      if (!key->extended && key->first == '\f') {
+        if (s.active) s.repaint();
+        continue;
+      }
+      return *key;
+    }
+    int timeout = -1;
+    if (s.parser.pending()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(s.escDeadline - Clock::now());
+      timeout = static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+    }
+    pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {s.signals.wakeDescriptor(), POLLIN, 0}};
+    const int ready = ::poll(waits, 2, timeout);
+    if (ready < 0 && errno != EINTR) s.dieBy(SIGHUP);
+    s.handleSignals();
+    if (ready == 0) {
+      s.parser.expire();
+      continue;
+    }
+    if (ready > 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      char bytes[256];
+      const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+      if (got > 0) {
+        s.parser.feed(std::string_view(bytes, static_cast<std::size_t>(got)));
+        s.escDeadline = Clock::now() + std::chrono::milliseconds(s.escDelay);
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // The terminal hung up.
+        s.dieBy(SIGHUP);
+      }
+    }
+  }
+}
+
+void CursesTerminal::writeOutside(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void CursesTerminal::endProgram(int status) {
+  std::fflush(stdout);
+  std::exit(status);
+}
+
+}  // namespace varnidex

@@ -1,0 +1,39 @@
+// CursesTerminal: the Terminal of a real terminal, drawn through ncurses and
+// read byte by byte from standard input.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "screen/terminal.hpp"
+
+namespace varnidex {
+
+class CursesTerminal final : public Terminal {
+ public:
+  CursesTerminal();
+  ~CursesTerminal() override;
+  CursesTerminal(const CursesTerminal&) = delete;
+  CursesTerminal& operator=(const CursesTerminal&) = delete;
+
+  // Whether standard input and output are a terminal curses can drive; where
+  // not, why holds one line saying so. Writes nothing to the terminal.
+  static bool usable(std::string& why);
+
+  bool begin() override;
+  void end() override;
+  void present(const Grid& grid, const CursorState& cursor) override;
+  // Also handles, without delivering them: Ctrl-L (repaint), resizes, Ctrl-Z
+  // (suspend, then repaint on resume), and the signals and the hang-up that
+  // end the program (the terminal is restored, then the program dies by it).
+  KeyBytes readKey() override;
+  void writeOutside(std::string_view text) override;
+  [[noreturn]] void endProgram(int status) override;
+
+ private:
+  struct Session;
+  std::unique_ptr<Session> session_;
+};
+
+}  // namespace varnidex

@@ -1,0 +1,28 @@
+// Viewport: which part of the 80x50 screen a terminal of another size shows.
+#pragma once
+
+namespace varnidex {
+
+// A larger terminal shows the screen at its top left. A smaller one shows the
+// part that holds the cursor; while the status row (the last one) holds a
+// message, the terminal's last line shows it and the other lines the rest.
+struct Viewport {
+  int lines = 0;  // of the terminal
+  int columns = 0;
+  int rowOffset = 0;  // screen rows above the terminal's first line
+  int columnOffset = 0;
+  bool statusLine = false;
+
+  // The viewport for a terminal of this size that holds the cursor cell,
+  // moved as little as possible from this one.
+  Viewport follow(int newLines, int newColumns, int cursorRow, int cursorColumn,
+                  bool statusRowUsed) const;
+  // The screen row shown on a terminal line (from 0), 0 where it shows none.
+  int rowAt(int line) const;
+  // The screen column shown in a terminal column (from 0), 0 where none.
+  int columnAt(int column) const;
+  // The terminal line (from 0) that shows a screen row, -1 where none does.
+  int lineOf(int row) const;
+};
+
+}  // namespace varnidex

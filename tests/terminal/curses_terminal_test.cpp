@@ -1,0 +1,367 @@
+// The ncurses backend in a real pseudo-terminal under tmux, driven through the
+// probe program, which draws the frame and page 1 with the screen layer.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/terminal/tmux_pane.hpp"
+
+namespace varnidex::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Keys = std::vector<int>;
+
+constexpr const char* kTitleStart = "Varnidex v";
+
+class CursesTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!tmuxAvailable(why)) GTEST_FAIL() << why;
+    char pattern[] = "/tmp/varnidex-terminal-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    log_ = directory_ / "keys.log";
+  }
+  void TearDown() override {
+    pane_.reset();
+    std::error_code ignored;
+    fs::remove_all(directory_, ignored);
+  }
+
+  // Runs the probe in a shell that shows a line before it and, after it, its
+  // exit status and whether the terminal modes (stty) are as they were.
+  void start(int width, int height, const std::string& term = "tmux-256color",
+             const std::string& environment = "", const std::string& directory = "") {
+    const std::string command =
+        "printf 'BEFORE-MARK\\n'; a=$(stty -g); env " + environment + " " +
+        shellQuoted(TERMINAL_PROBE) + " " + shellQuoted(log_.string()) +
+        (directory.empty() ? "" : " " + shellQuoted(directory)) +
+        "; echo EXIT=$?; b=$(stty -g); [ \"$a\" = \"$b\" ] && echo TTY-SAME || echo TTY-DIFF;"
+        " exec sleep 120";
+    pane_ = std::make_unique<TmuxPane>(width, height, command, term);
+  }
+  void startDrawn(int width = 80, int height = 50, const std::string& term = "tmux-256color",
+                  const std::string& environment = "") {
+    start(width, height, term, environment);
+    ASSERT_TRUE(eventually([&] { return showsTitle() && pane_->alternateOn(); })) << pane_->text();
+  }
+  bool showsTitle() const {
+    const auto lines = pane_->lines();
+    return !lines.empty() && lines[0].starts_with(kTitleStart);
+  }
+  bool shows(const std::string& text) const {
+    return pane_->text().find(text) != std::string::npos;
+  }
+  bool ended() const { return shows("TTY-"); }
+
+  // The key bytes the probe has read so far.
+  Keys keys() const {
+    Keys read;
+    std::ifstream in(log_);
+    std::string word;
+    in >> word >> word;  // "pid" and the pid
+    for (int key; in >> key;) read.push_back(key);
+    return read;
+  }
+  bool received(const Keys& expected) const {
+    return eventually([&] { return keys() == expected; });
+  }
+  pid_t probePid() const {
+    std::ifstream in(log_);
+    std::string word;
+    pid_t pid = 0;
+    in >> word >> pid;
+    return pid;
+  }
+  std::string lineAt(int y) const {
+    const auto lines = pane_->lines();
+    return y >= 0 && y < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(y)] : "";
+  }
+  // The terminal as the user's shell left it: normal screen, visible cursor,
+  // keys in normal mode, tty modes as before, the earlier output still there.
+  void expectRestored(const std::string& status) const {
+    EXPECT_EQ(pane_->display("#{alternate_on}"), "0");
+    EXPECT_EQ(pane_->display("#{cursor_flag}"), "1");
+    EXPECT_EQ(pane_->display("#{keypad_cursor_flag} #{keypad_flag}"), "0 0");
+    const std::string text = pane_->text();
+    EXPECT_EQ(text.find("BEFORE-MARK"), 0u) << text;
+    EXPECT_NE(text.find("EXIT=" + status + "\nTTY-SAME"), std::string::npos) << text;
+    EXPECT_EQ(text.find(kTitleStart), std::string::npos) << text;
+  }
+
+  fs::path directory_;
+  fs::path log_;
+  std::unique_ptr<TmuxPane> pane_;
+};
+
+TEST_F(CursesTerminalTest, TheSessionUsesTheAlternateScreenAndGivesTheShellBackAsItWas) {
+  startDrawn();
+  EXPECT_EQ(pane_->display("#{keypad_cursor_flag} #{keypad_flag}"), "1 1");
+  EXPECT_EQ(lineAt(3).substr(0, 26), "    Stargates enabled: yes");
+  // Behind the value of the selected line, page 1 line 1.
+  EXPECT_EQ(pane_->cursorY(), 3);
+  EXPECT_EQ(pane_->cursorX(), 26);
+  EXPECT_EQ(pane_->display("#{cursor_flag}"), "1");
+
+  pane_->sendKeys({"Escape"});
+  ASSERT_TRUE(eventually([&] { return ended(); })) << pane_->text();
+  EXPECT_EQ(keys(), Keys{27});
+  expectRestored("0");
+  EXPECT_NE(pane_->text().find("BEFORE-MARK\nProbe done.\nEXIT=0"), std::string::npos);
+}
+
+// What the title bar and the key-help bar look like in a terminal.
+struct ColourCase {
+  const char* name;
+  const char* term;
+  const char* environment;
+  PaneCell title;  // every cell of row 1
+  PaneCell key;    // "ESC " of the key-help bar
+  PaneCell help;   // "Exit, "
+  PaneCell body;   // a label
+};
+
+class FrameColourTest : public CursesTerminalTest,
+                        public ::testing::WithParamInterface<ColourCase> {};
+
+void expectStyle(const PaneCell& actual, const PaneCell& expected, const std::string& where) {
+  EXPECT_EQ(actual.fg, expected.fg) << where;
+  EXPECT_EQ(actual.bg, expected.bg) << where;
+  EXPECT_EQ(actual.bold, expected.bold) << where;
+  EXPECT_EQ(actual.reverse, expected.reverse) << where;
+  EXPECT_FALSE(actual.blink) << where;
+}
+
+TEST_P(FrameColourTest, TitleAndKeyHelpBarsHaveTheirColours) {
+  const ColourCase& c = GetParam();
+  startDrawn(80, 50, c.term, c.environment);
+  const auto cells = pane_->cells();
+  ASSERT_GE(cells.size(), 49u);
+  ASSERT_GE(cells[0].size(), 80u);
+  for (std::size_t column = 0; column < 80; ++column) {
+    expectStyle(cells[0][column], c.title, "title column " + std::to_string(column + 1));
+  }
+  for (std::size_t column = 0; column < 4; ++column) expectStyle(cells[48][column], c.key, "ESC");
+  for (std::size_t column = 4; column < 10; ++column)
+    expectStyle(cells[48][column], c.help, "Exit");
+  expectStyle(cells[3][6], c.body, "label");
+}
+
+// DOS 15 on 1 is bright white on blue: colour 15 where the terminal has 16
+// colours, bold white where it has 8, and reverse video without colours.
+INSTANTIATE_TEST_SUITE_P(Terminals, FrameColourTest,
+                         ::testing::Values(ColourCase{"SixteenColours",
+                                                      "tmux-256color",
+                                                      "",
+                                                      {" ", 15, 4},
+                                                      {" ", 11, 4},
+                                                      {" ", 15, 4},
+                                                      {" ", 7, 0}},
+                                           ColourCase{"EightColours",
+                                                      "screen",
+                                                      "",
+                                                      {" ", 7, 4, true},
+                                                      {" ", 3, 4, true},
+                                                      {" ", 7, 4, true},
+                                                      {" ", 7, 0}},
+                                           ColourCase{"NoColour",
+                                                      "tmux-256color",
+                                                      "NO_COLOR=1",
+                                                      {" ", -1, -1, false, false, true},
+                                                      {" ", -1, -1, false, false, true},
+                                                      {" ", -1, -1, false, false, true},
+                                                      {" ", -1, -1}}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(CursesTerminalTest, KeysArriveAsTheBytesOfTheirDosKeys) {
+  startDrawn();
+  // As tmux sends them in keypad mode (ESC O A), then in the other cursor
+  // mode and in other terminals' forms, sent as raw bytes.
+  pane_->sendKeys({"Up", "Down", "PgDn", "PgUp", "F10", "M-x", "a", "BSpace", "Enter"});
+  ASSERT_TRUE(received({0, 72, 0, 80, 0, 81, 0, 73, 0, 68, 0, 255, 'a', 8, 13})) << keys().size();
+  pane_->sendBytes("1b 5b 41 1b 5b 32 31 7e 1b 5b 5b 41 1b 5b 36 7e 7f 08 0a");
+  ASSERT_TRUE(received({0, 72, 0, 80, 0, 81, 0, 73, 0, 68, 0, 255, 'a', 8, 13,  //
+                        0, 72, 0, 68, 0, 59, 0, 81, 8, 8,  13}));
+  // Esc with a key right behind it is Alt+key, not Esc: the session goes on.
+  pane_->sendBytes("1b 71");
+  pane_->sendKeys({"Down"});
+  ASSERT_TRUE(eventually([&] { return keys().size() == 30; }));
+  const Keys all = keys();
+  EXPECT_EQ(Keys(all.begin() + 26, all.end()), (Keys{0, 255, 0, 80}));
+  // A lone Esc arrives once the wait is over.
+  pane_->sendKeys({"Escape"});
+  ASSERT_TRUE(eventually([&] { return ended(); })) << pane_->text();
+  EXPECT_EQ(keys().back(), 27);
+  expectRestored("0");
+}
+
+TEST_F(CursesTerminalTest, CharactersTheTerminalCannotShowAreQuestionMarks) {
+  // Wide characters and combining marks take other than one column.
+  const std::string directory = "\u00dcn\u00ef\u65e5\u672cx\u0301yz";
+  const std::pair<const char*, const char*> cases[] = {
+      {"LC_ALL=C.UTF-8", "editing: \u00dcn\u00ef??x?yz"},
+      {"LC_ALL=C", "editing: ?n???x?yz"},
+  };
+  for (const auto& [locale, shown] : cases) {
+    start(80, 50, "tmux-256color", locale, directory);
+    ASSERT_TRUE(eventually([&] { return showsTitle(); })) << locale;
+    EXPECT_TRUE(lineAt(0).ends_with(std::string(shown) + "  ")) << locale << ": " << lineAt(0);
+    pane_->sendKeys({"Escape"});
+    ASSERT_TRUE(eventually([&] { return ended(); })) << locale;
+  }
+}
+
+TEST_F(CursesTerminalTest, EscdelaySetsTheWaitForALoneEsc) {
+  startDrawn(80, 50, "tmux-256color", "ESCDELAY=1500");
+  pane_->sendKeys({"Escape"});
+  // Well before the wait is over: nothing yet (a loaded machine only delays it further).
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(keys(), Keys{});
+  ASSERT_TRUE(eventually([&] { return ended(); })) << pane_->text();
+  EXPECT_EQ(keys(), Keys{27});
+}
+
+TEST_F(CursesTerminalTest, OnlyWhatChangedReachesTheTerminal) {
+  startDrawn();
+  const fs::path output = directory_ / "output";
+  pane_->recordOutput(output.string());
+  // Down redraws line 2 as it was: all that changes is where the cursor is.
+  pane_->sendKeys({"Down"});
+  ASSERT_TRUE(eventually([&] { return pane_->cursorY() == 4 && fs::exists(output); }));
+  ASSERT_TRUE(received({0, 80}));
+  std::error_code ignored;
+  EXPECT_LE(fs::file_size(output, ignored), 16u);
+  // Ctrl-L sends everything again.
+  pane_->sendKeys({"C-l"});
+  ASSERT_TRUE(eventually([&] { return fs::file_size(output, ignored) > 1000; }));
+}
+
+TEST_F(CursesTerminalTest, ASmallTerminalFollowsTheCursor) {
+  startDrawn(80, 24);
+  EXPECT_EQ(pane_->cursorY(), 3);
+  // Up from line 1 selects line 65, on row 43: the bottom line shows it.
+  pane_->sendKeys({"Up"});
+  ASSERT_TRUE(eventually([&] { return pane_->cursorY() == 23; })) << pane_->text();
+  EXPECT_NE(lineAt(23).find("Tholian free torps:"), std::string::npos) << pane_->text();
+  EXPECT_EQ(pane_->cursorX(), 61);
+  // A message on the status row takes the bottom line; the rest moves up one.
+  pane_->sendKeys({"!"});
+  ASSERT_TRUE(eventually([&] { return lineAt(23).starts_with("STATUS MESSAGE"); }))
+      << pane_->text();
+  EXPECT_NE(lineAt(22).find("Tholian free torps:"), std::string::npos) << pane_->text();
+  EXPECT_EQ(pane_->cursorY(), 22);
+  // Back to line 1: the view moves up just far enough to hold it.
+  pane_->sendKeys({"Down"});
+  ASSERT_TRUE(eventually([&] { return pane_->cursorY() == 0; })) << pane_->text();
+  EXPECT_TRUE(lineAt(0).starts_with("    Stargates enabled: yes")) << pane_->text();
+  // A narrow terminal follows the cursor across the columns too.
+  pane_->resize(30, 24);
+  ASSERT_TRUE(eventually([&] { return lineAt(0).starts_with("    Stargates enabled: yes"); }));
+  pane_->sendKeys({"Up"});
+  ASSERT_TRUE(eventually([&] { return lineAt(22).substr(7, 19) == "Tholian free torps:"; }))
+      << pane_->text();
+  EXPECT_EQ(pane_->cursorX(), 29);
+  EXPECT_EQ(pane_->cursorY(), 22);
+}
+
+TEST_F(CursesTerminalTest, AStormOfResizesDoesNotHurt) {
+  startDrawn();
+  const int sizes[][2] = {{1, 1}, {300, 100}, {80, 24}, {2, 1}, {20, 5}, {1, 50}, {120, 60}};
+  for (int round = 0; round < 6; ++round) {
+    for (const auto& size : sizes) pane_->resize(size[0], size[1]);
+  }
+  pane_->resize(80, 50);
+  pane_->sendKeys({"Down"});
+  ASSERT_TRUE(received({0, 80})) << pane_->text();
+  ASSERT_TRUE(eventually([&] { return showsTitle() && pane_->cursorY() == 4; })) << pane_->text();
+  EXPECT_EQ(lineAt(48).substr(0, 4), "ESC ");
+  pane_->sendKeys({"Escape"});
+  ASSERT_TRUE(eventually([&] { return ended(); })) << pane_->text();
+  expectRestored("0");
+}
+
+TEST_F(CursesTerminalTest, SigtermRestoresTheTerminalAndEndsByTheSignal) {
+  startDrawn();
+  ASSERT_GT(probePid(), 0);
+  ASSERT_EQ(::kill(probePid(), SIGTERM), 0);
+  ASSERT_TRUE(eventually([&] { return ended(); })) << pane_->text();
+  expectRestored(std::to_string(128 + SIGTERM));
+}
+
+// Under an interactive shell with job control, as a user runs the program.
+TEST_F(CursesTerminalTest, CtrlZSuspendsCtrlCEndsAndTheShellGetsItsTerminalBack) {
+  pane_ = std::make_unique<TmuxPane>(80, 50, "env PS1='$ ' bash --norc --noprofile -i");
+  ASSERT_TRUE(eventually([&] { return shows("$"); })) << pane_->text();
+  pane_->sendText("stty -g >" + shellQuoted((directory_ / "before").string()) + "; " +
+                  shellQuoted(TERMINAL_PROBE) + " " + shellQuoted(log_.string()) + "\r");
+  ASSERT_TRUE(eventually([&] { return showsTitle() && pane_->alternateOn(); })) << pane_->text();
+  pane_->sendKeys({"Down"});
+  ASSERT_TRUE(received({0, 80}));
+  pane_->sendKeys({"C-z"});
+  ASSERT_TRUE(eventually([&] { return !pane_->alternateOn() && shows("Stopped"); }))
+      << pane_->text();
+  EXPECT_EQ(pane_->display("#{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}"), "1 0 0");
+  EXPECT_FALSE(shows(kTitleStart)) << pane_->text();
+  pane_->sendText("fg\r");
+  ASSERT_TRUE(eventually([&] { return pane_->alternateOn() && showsTitle(); })) << pane_->text();
+  ASSERT_TRUE(eventually([&] { return pane_->cursorY() == 4; })) << pane_->text();
+  EXPECT_TRUE(lineAt(48).starts_with("ESC Exit,")) << pane_->text();
+  EXPECT_EQ(pane_->display("#{keypad_cursor_flag}"), "1");
+  pane_->sendKeys({"C-c"});
+  ASSERT_TRUE(eventually([&] { return !pane_->alternateOn(); })) << pane_->text();
+  pane_->sendText("echo EXIT=$?; stty -g >" + shellQuoted((directory_ / "after").string()) + "\r");
+  ASSERT_TRUE(eventually([&] { return shows("EXIT=130"); })) << pane_->text();
+  EXPECT_EQ(keys(), (Keys{0, 80}));
+  EXPECT_EQ(pane_->display("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0");
+  ASSERT_TRUE(eventually([&] { return fs::exists(directory_ / "after"); }));
+  std::ifstream before(directory_ / "before"), after(directory_ / "after");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(before), {}),
+            std::string(std::istreambuf_iterator<char>(after), {}));
+}
+
+TEST_F(CursesTerminalTest, CtrlLRepaintsAndIsNotDelivered) {
+  startDrawn();
+  // Something outside the program scribbles on the terminal.
+  ASSERT_TRUE(eventually([&] { return !pane_->display("#{pane_tty}").empty(); }));
+  std::ofstream(pane_->display("#{pane_tty}")) << "\033[2J\033[HGARBAGE";
+  ASSERT_TRUE(eventually([&] { return shows("GARBAGE"); }));
+  pane_->sendKeys({"C-l"});
+  ASSERT_TRUE(eventually([&] { return showsTitle() && !shows("GARBAGE"); })) << pane_->text();
+  EXPECT_EQ(pane_->cursorY(), 3);
+  pane_->sendKeys({"Escape"});
+  ASSERT_TRUE(eventually([&] { return ended(); }));
+  EXPECT_EQ(keys(), Keys{27});
+}
+
+TEST_F(CursesTerminalTest, AnUnknownTerminalTypeIsRefusedBeforeAnythingIsDrawn) {
+  start(80, 50, "tmux-256color", "TERM=xyz-no-such-terminal");
+  ASSERT_TRUE(eventually([&] { return ended(); })) << pane_->text();
+  const std::string text = pane_->text();
+  EXPECT_NE(text.find("BEFORE-MARK\nvarnidex: unknown terminal type 'xyz-no-such-terminal'\n"
+                      "EXIT=1\nTTY-SAME"),
+            std::string::npos)
+      << text;
+}
+
+TEST(CursesTerminalUsable, StandardInputOrOutputThatIsNoTerminalIsRefused) {
+  const std::string probe = shellQuoted(TERMINAL_PROBE);
+  int status = 0;
+  std::string said = runCommand(probe + " /dev/null </dev/null 2>&1", &status);
+  EXPECT_EQ(said, "varnidex: standard input is not a terminal\n");
+  EXPECT_EQ(status, 1);
+}
+
+}  // namespace
+}  // namespace varnidex::testing

@@ -1,0 +1,245 @@
+// The key translation over raw bytes as terminals send them.
+#include "screen/key_parser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace varnidex {
+namespace {
+
+// Keys as the editor reads them: a character code, or 0 and a scan code.
+using Bytes = std::vector<int>;
+constexpr int kUnknown = kUnknownScanCode;
+
+Bytes take(KeyParser& parser) {
+  Bytes bytes;
+  while (const auto key = parser.next()) {
+    if (key->extended) bytes.push_back(0);
+    bytes.push_back(key->extended ? key->second : key->first);
+  }
+  return bytes;
+}
+
+// The keys of input fed in one piece, before any wait has run out.
+Bytes keysOf(const std::string& input) {
+  KeyParser parser;
+  parser.feed(input);
+  return take(parser);
+}
+
+struct KeyCase {
+  std::string input;
+  Bytes keys;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) {
+  for (const char ch : c.input) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b > 32 && b < 127)
+      *out << ch;
+    else
+      *out << "\\x" << std::hex << int{b} << std::dec;
+  }
+}
+
+class CompleteKeyTest : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(CompleteKeyTest, IsTranslatedAtOnce) {
+  KeyParser parser;
+  parser.feed(GetParam().input);
+  EXPECT_EQ(take(parser), GetParam().keys);
+  EXPECT_FALSE(parser.pending());
+}
+
+TEST_P(CompleteKeyTest, IsTranslatedTheSameWhenItsBytesComeOneByOne) {
+  KeyParser parser;
+  Bytes keys;
+  for (const char ch : GetParam().input) {
+    parser.feed(std::string(1, ch));
+    const Bytes more = take(parser);
+    keys.insert(keys.end(), more.begin(), more.end());
+  }
+  EXPECT_EQ(keys, GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrows, CompleteKeyTest,
+    ::testing::Values(
+        // Normal cursor mode, application mode (keypad transmit), modifiers, rxvt.
+        KeyCase{"\x1b[A", {0, 72}}, KeyCase{"\x1b[B", {0, 80}}, KeyCase{"\x1b[C", {0, 77}},
+        KeyCase{"\x1b[D", {0, 75}}, KeyCase{"\x1bOA", {0, 72}}, KeyCase{"\x1bOB", {0, 80}},
+        KeyCase{"\x1bOC", {0, 77}}, KeyCase{"\x1bOD", {0, 75}}, KeyCase{"\x1b[1;5A", {0, 72}},
+        KeyCase{"\x1b[1;2B", {0, 80}}, KeyCase{"\x1b[1;3D", {0, 75}}, KeyCase{"\x1bO5A", {0, 72}},
+        KeyCase{"\x1b[a", {0, 72}}, KeyCase{"\x1bOb", {0, 80}}));
+
+INSTANTIATE_TEST_SUITE_P(EditingKeys, CompleteKeyTest,
+                         ::testing::Values(KeyCase{"\x1b[5~", {0, 73}}, KeyCase{"\x1b[6~", {0, 81}},
+                                           KeyCase{"\x1b[5;5~", {0, 73}},
+                                           KeyCase{"\x1b[5^", {0, 73}}, KeyCase{"\x1b[6$", {0, 81}},
+                                           KeyCase{"\x1b[6@", {0, 81}}, KeyCase{"\x1b[H", {0, 71}},
+                                           KeyCase{"\x1bOH", {0, 71}}, KeyCase{"\x1b[1~", {0, 71}},
+                                           KeyCase{"\x1b[7~", {0, 71}}, KeyCase{"\x1b[F", {0, 79}},
+                                           KeyCase{"\x1b[4~", {0, 79}}, KeyCase{"\x1b[8~", {0, 79}},
+                                           KeyCase{"\x1b[2~", {0, 82}},
+                                           KeyCase{"\x1b[3~", {0, 83}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    FunctionKeys, CompleteKeyTest,
+    ::testing::Values(
+        // F10 as xterm, rxvt (with Ctrl, Shift) and the Linux console send it.
+        KeyCase{"\x1b[21~", {0, 68}}, KeyCase{"\x1b[21;2~", {0, 68}}, KeyCase{"\x1b[21^", {0, 68}},
+        KeyCase{"\x1b[21$", {0, 68}}, KeyCase{"\x1bOP", {0, 59}}, KeyCase{"\x1bOS", {0, 62}},
+        KeyCase{"\x1b[1;2P", {0, 59}}, KeyCase{"\x1b[11~", {0, 59}}, KeyCase{"\x1b[15~", {0, 63}},
+        KeyCase{"\x1b[17~", {0, 64}}, KeyCase{"\x1b[20~", {0, 67}}, KeyCase{"\x1b[23~", {0, 133}},
+        KeyCase{"\x1b[24~", {0, 134}}, KeyCase{"\x1b[[A", {0, 59}}, KeyCase{"\x1b[[E", {0, 63}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    CharacterKeys, CompleteKeyTest,
+    ::testing::Values(KeyCase{"a", {'a'}}, KeyCase{" ", {' '}}, KeyCase{"~", {'~'}},
+                      KeyCase{"+-09", {'+', '-', '0', '9'}}, KeyCase{"\r", {13}},
+                      KeyCase{"\n", {13}}, KeyCase{"\x7f", {8}}, KeyCase{"\b", {8}},
+                      KeyCase{"\t", {9}}, KeyCase{"\f", {12}},
+                      // The numeric keypad in application mode gives its characters.
+                      KeyCase{"\x1bOk", {'+'}}, KeyCase{"\x1bOm", {'-'}}, KeyCase{"\x1bOp", {'0'}},
+                      KeyCase{"\x1bOy", {'9'}}, KeyCase{"\x1bOM", {13}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    UnknownKeys, CompleteKeyTest,
+    ::testing::Values(
+        // Control bytes, Alt+key, non-ASCII characters (one key each), invalid UTF-8.
+        KeyCase{std::string("\0", 1), {0, kUnknown}}, KeyCase{"\x01", {0, kUnknown}},
+        KeyCase{"\x1f", {0, kUnknown}}, KeyCase{"\x1bx", {0, kUnknown}},
+        KeyCase{"\x1b\r", {0, kUnknown}}, KeyCase{"\x1b\x7f", {0, kUnknown}},
+        KeyCase{"\x1b\xc3\xa9", {0, kUnknown}}, KeyCase{"\xc3\xa9", {0, kUnknown}},
+        KeyCase{"\xe2\x82\xac", {0, kUnknown}}, KeyCase{"\xf0\x9f\x98\x80", {0, kUnknown}},
+        KeyCase{"\xff", {0, kUnknown}}, KeyCase{"\x80", {0, kUnknown}},
+        KeyCase{"\xc3z", {0, kUnknown, 'z'}}, KeyCase{"\x1b\x1b[A", {0, kUnknown}},
+        // Reports and sequences that are no key of ours.
+        KeyCase{"\x1b[I", {0, kUnknown}}, KeyCase{"\x1b[O", {0, kUnknown}},
+        KeyCase{"\x1b[200~", {0, kUnknown}}, KeyCase{"\x1b[201~", {0, kUnknown}},
+        KeyCase{"\x1b[<0;10;20M", {0, kUnknown}}, KeyCase{"\x1b[M !!", {0, kUnknown}},
+        KeyCase{"\x1b[?1;2c", {0, kUnknown}}, KeyCase{"\x1b[2A", {0, kUnknown}},
+        KeyCase{"\x1b[99~", {0, kUnknown}}, KeyCase{"\x1b[Z", {0, kUnknown}},
+        KeyCase{"\x1b[27;5;13~", {0, kUnknown}}, KeyCase{"\x1bOZ", {0, kUnknown}},
+        KeyCase{"\x1b[1 q", {0, kUnknown}}));
+
+TEST(KeyParser, KeysOfAStreamComeOutInOrder) {
+  EXPECT_EQ(keysOf("\x1b[Aab\x1bOB\r\x1b[21~x"), (Bytes{0, 72, 'a', 'b', 0, 80, 13, 0, 68, 'x'}));
+  // A byte that cannot be part of a sequence ends it and counts on its own.
+  EXPECT_EQ(keysOf("\x1b[1\r"), (Bytes{0, kUnknown, 13}));
+}
+
+// The wait a lone Esc needs, the other cases of cut-short input.
+struct WaitCase {
+  const char* before;  // fed, then the wait runs out
+  Bytes keysBefore;    // delivered before the wait ran out
+  Bytes keysAfter;     // delivered when it did
+};
+
+class WaitTest : public ::testing::TestWithParam<WaitCase> {};
+
+TEST_P(WaitTest, ResolvesWhenTheWaitRunsOut) {
+  KeyParser parser;
+  parser.feed(GetParam().before);
+  EXPECT_EQ(take(parser), GetParam().keysBefore);
+  EXPECT_TRUE(parser.pending());
+  parser.expire();
+  EXPECT_EQ(take(parser), GetParam().keysAfter);
+  EXPECT_FALSE(parser.pending());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KeyParser, WaitTest,
+    ::testing::Values(WaitCase{"\x1b", {}, {27}}, WaitCase{"a\x1b", {'a'}, {27}},
+                      WaitCase{"\x1b\x1b", {}, {27}},  // Esc pressed twice still leaves, once
+                      // Never a bare Esc for the start of a sequence.
+                      WaitCase{"\x1b[", {}, {0, kUnknown}}, WaitCase{"\x1bO", {}, {0, kUnknown}},
+                      WaitCase{"\x1b[1;5", {}, {0, kUnknown}},
+                      WaitCase{"\x1b[[", {}, {0, kUnknown}},
+                      WaitCase{"\x1b\xc3", {}, {0, kUnknown}},
+                      WaitCase{"\xe2\x82", {}, {0, kUnknown}}));
+
+TEST(KeyParser, EscFollowedQuicklyByBytesIsNoEsc) {
+  KeyParser parser;
+  parser.feed("\x1b");
+  EXPECT_EQ(take(parser), Bytes{});
+  parser.feed("[A");
+  EXPECT_EQ(take(parser), (Bytes{0, 72}));
+  parser.feed("\x1b");
+  parser.feed("x");
+  EXPECT_EQ(take(parser), (Bytes{0, kUnknown}));
+  // After a lone Esc the next key is itself again.
+  parser.feed("\x1b");
+  parser.expire();
+  parser.feed("q");
+  EXPECT_EQ(take(parser), (Bytes{27, 'q'}));
+}
+
+TEST(KeyParser, OverlongSequencesAreOneUnknownKeyWithoutTheirDigits) {
+  std::string garbage = "\x1b[";
+  for (int i = 0; i < 300; ++i) garbage += "1;";
+  KeyParser parser;
+  parser.feed(garbage);
+  EXPECT_EQ(take(parser), (Bytes{0, kUnknown}));
+  parser.feed("5Ax");
+  EXPECT_EQ(take(parser), Bytes{'x'});
+  EXPECT_FALSE(parser.pending());
+}
+
+// Whatever arrives, the buffer stays bounded, every key is one the editor can
+// be given, and no Esc is delivered before a wait has run out.
+TEST(KeyParser, RandomBytesGiveOnlyValidKeysAndNoEscWithoutTheWait) {
+  std::mt19937 random(12345);
+  const std::string alphabet =
+      "\x1b\x1b\x1b[[O;~0123456789ABCDPQRSHF^$@aM\r\x7f\xc3\xa9\xe2\x80\xff";
+  for (int round = 0; round < 200; ++round) {
+    KeyParser parser;
+    Bytes keys;
+    for (int chunk = 0; chunk < 50; ++chunk) {
+      std::string bytes;
+      const int length = static_cast<int>(random() % 8);
+      for (int i = 0; i < length; ++i) {
+        const auto pick = random() % (alphabet.size() + 32);
+        bytes += pick < alphabet.size() ? alphabet[pick] : static_cast<char>(random() % 256);
+      }
+      parser.feed(bytes);
+      const Bytes more = take(parser);
+      for (std::size_t i = 0; i < more.size(); ++i) {
+        if (more[i] == 0) {
+          ++i;
+          continue;
+        }
+        ASSERT_NE(more[i], 27) << "round " << round;
+        ASSERT_TRUE((more[i] >= 32 && more[i] <= 126) || more[i] == 8 || more[i] == 9 ||
+                    more[i] == 12 || more[i] == 13)
+            << more[i];
+      }
+    }
+    parser.expire();
+    take(parser);
+    ASSERT_FALSE(parser.pending());
+  }
+}
+
+TEST(KeyParser, TheTerminalsOwnSequencesAreKnownToo) {
+  KeyParser parser;
+  parser.addSequence("\x1b[Y", extendedKey(ScanCode::F10));
+  parser.addSequence("\x1b|ab", extendedKey(ScanCode::Home));
+  parser.addSequence("\b", extendedKey(ScanCode::Left));  // not taken: ^H is Backspace
+  parser.feed("\x1b[Y\b");
+  EXPECT_EQ(take(parser), (Bytes{0, 68, 8}));
+  parser.feed("\x1b|a");
+  EXPECT_EQ(take(parser), Bytes{});
+  parser.feed("b");
+  EXPECT_EQ(take(parser), (Bytes{0, 71}));
+  // Cut short, it is what it would be without the terminal's sequence.
+  parser.feed("\x1b|a");
+  parser.expire();
+  EXPECT_EQ(take(parser), (Bytes{0, kUnknown, 'a'}));
+}
+
+}  // namespace
+}  // namespace varnidex
