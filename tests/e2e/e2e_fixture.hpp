@@ -15,12 +15,20 @@
 #include <vector>
 
 #include "config/config.hpp"
-#include "tests/e2e/tmux_session.hpp"
+#include "tests/support/tmux_session.hpp"
 
 namespace varnidex::e2e {
 
+using support::CellStyle;
+using support::Finished;
+using support::PaneCursor;
+using support::runProgram;
+using support::TmuxSession;
+using support::tmuxAvailable;
+using support::waitUntil;
+
 inline constexpr const char* kProgram = VARNIDEX_PROGRAM;
-inline constexpr const char* kLauncher = VARNIDEX_E2E_LAUNCHER;
+inline constexpr const char* kLauncher = VARNIDEX_TEST_LAUNCHER;
 // What the shell's screen shows before the program starts.
 inline constexpr const char* kShellLine = "shell before varnidex";
 inline constexpr const char* kQuitFarewell = "Thank you for using Varnidex.";

@@ -14,12 +14,19 @@
 #include <utility>
 #include <vector>
 
-#include "tests/terminal/tmux_pane.hpp"
+#include "tests/support/tmux_session.hpp"
 
 namespace varnidex::testing {
 namespace {
 
 namespace fs = std::filesystem;
+using support::CellStyle;
+using support::Finished;
+using support::runProgram;
+using support::shellQuoted;
+using support::TmuxSession;
+using support::tmuxAvailable;
+using support::waitUntil;
 using Keys = std::vector<int>;
 
 constexpr const char* kTitleStart = "Varnidex v";
@@ -27,8 +34,10 @@ constexpr const char* kTitleStart = "Varnidex v";
 class CursesTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string why;
-    if (!tmuxAvailable(why)) GTEST_FAIL() << why;
+    if (!tmuxAvailable()) {
+      GTEST_FAIL() << "tmux cannot be run: it is needed by the terminal tests (scripts/setup "
+                      "installs it)";
+    }
     char pattern[] = "/tmp/varnidex-terminal-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     directory_ = pattern;
@@ -50,12 +59,13 @@ class CursesTerminalTest : public ::testing::Test {
         (directory.empty() ? "" : " " + shellQuoted(directory)) +
         "; echo EXIT=$?; b=$(stty -g); [ \"$a\" = \"$b\" ] && echo TTY-SAME || echo TTY-DIFF;"
         " exec sleep 120";
-    pane_ = std::make_unique<TmuxPane>(width, height, command, term);
+    pane_ = std::make_unique<TmuxSession>(std::vector<std::string>{"sh", "-c", command}, width,
+                                          height, directory_.string(), term);
   }
   void startDrawn(int width = 80, int height = 50, const std::string& term = "tmux-256color",
                   const std::string& environment = "") {
     start(width, height, term, environment);
-    ASSERT_TRUE(eventually([&] { return showsTitle() && pane_->alternateOn(); })) << pane_->text();
+    ASSERT_TRUE(waitUntil([&] { return showsTitle() && alternateOn(); })) << pane_->text();
   }
   bool showsTitle() const {
     const auto lines = pane_->lines();
@@ -76,7 +86,7 @@ class CursesTerminalTest : public ::testing::Test {
     return read;
   }
   bool received(const Keys& expected) const {
-    return eventually([&] { return keys() == expected; });
+    return waitUntil([&] { return keys() == expected; });
   }
   pid_t probePid() const {
     std::ifstream in(log_);
@@ -85,16 +95,18 @@ class CursesTerminalTest : public ::testing::Test {
     in >> word >> pid;
     return pid;
   }
-  std::string lineAt(int y) const {
-    const auto lines = pane_->lines();
-    return y >= 0 && y < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(y)] : "";
-  }
+  // Row y from 0, padded with blanks to the pane's width.
+  std::string lineAt(int y) const { return pane_->line(y + 1); }
+  // The cursor from 0, as tmux counts.
+  int cursorX() const { return pane_->cursor().column - 1; }
+  int cursorY() const { return pane_->cursor().row - 1; }
+  bool alternateOn() const { return pane_->format("#{alternate_on}") == "1"; }
   // The terminal as the user's shell left it: normal screen, visible cursor,
   // keys in normal mode, tty modes as before, the earlier output still there.
   void expectRestored(const std::string& status) const {
-    EXPECT_EQ(pane_->display("#{alternate_on}"), "0");
-    EXPECT_EQ(pane_->display("#{cursor_flag}"), "1");
-    EXPECT_EQ(pane_->display("#{keypad_cursor_flag} #{keypad_flag}"), "0 0");
+    EXPECT_EQ(pane_->format("#{alternate_on}"), "0");
+    EXPECT_EQ(pane_->format("#{cursor_flag}"), "1");
+    EXPECT_EQ(pane_->format("#{keypad_cursor_flag} #{keypad_flag}"), "0 0");
     const std::string text = pane_->text();
     EXPECT_EQ(text.find("BEFORE-MARK"), 0u) << text;
     EXPECT_NE(text.find("EXIT=" + status + "\nTTY-SAME"), std::string::npos) << text;
@@ -103,20 +115,20 @@ class CursesTerminalTest : public ::testing::Test {
 
   fs::path directory_;
   fs::path log_;
-  std::unique_ptr<TmuxPane> pane_;
+  std::unique_ptr<TmuxSession> pane_;
 };
 
 TEST_F(CursesTerminalTest, TheSessionUsesTheAlternateScreenAndGivesTheShellBackAsItWas) {
   startDrawn();
-  EXPECT_EQ(pane_->display("#{keypad_cursor_flag} #{keypad_flag}"), "1 1");
+  EXPECT_EQ(pane_->format("#{keypad_cursor_flag} #{keypad_flag}"), "1 1");
   EXPECT_EQ(lineAt(3).substr(0, 26), "    Stargates enabled: yes");
   // Behind the value of the selected line, page 1 line 1.
-  EXPECT_EQ(pane_->cursorY(), 3);
-  EXPECT_EQ(pane_->cursorX(), 26);
-  EXPECT_EQ(pane_->display("#{cursor_flag}"), "1");
+  EXPECT_EQ(cursorY(), 3);
+  EXPECT_EQ(cursorX(), 26);
+  EXPECT_EQ(pane_->format("#{cursor_flag}"), "1");
 
-  pane_->sendKeys({"Escape"});
-  ASSERT_TRUE(eventually([&] { return ended(); })) << pane_->text();
+  pane_->keys({"Escape"});
+  ASSERT_TRUE(waitUntil([&] { return ended(); })) << pane_->text();
   EXPECT_EQ(keys(), Keys{27});
   expectRestored("0");
   EXPECT_NE(pane_->text().find("BEFORE-MARK\nProbe done.\nEXIT=0"), std::string::npos);
@@ -127,16 +139,16 @@ struct ColourCase {
   const char* name;
   const char* term;
   const char* environment;
-  PaneCell title;  // every cell of row 1
-  PaneCell key;    // "ESC " of the key-help bar
-  PaneCell help;   // "Exit, "
-  PaneCell body;   // a label
+  CellStyle title;  // every cell of row 1
+  CellStyle key;    // "ESC " of the key-help bar
+  CellStyle help;   // "Exit, "
+  CellStyle body;   // a label
 };
 
 class FrameColourTest : public CursesTerminalTest,
                         public ::testing::WithParamInterface<ColourCase> {};
 
-void expectStyle(const PaneCell& actual, const PaneCell& expected, const std::string& where) {
+void expectStyle(const CellStyle& actual, const CellStyle& expected, const std::string& where) {
   EXPECT_EQ(actual.fg, expected.fg) << where;
   EXPECT_EQ(actual.bg, expected.bg) << where;
   EXPECT_EQ(actual.bold, expected.bold) << where;
@@ -147,7 +159,7 @@ void expectStyle(const PaneCell& actual, const PaneCell& expected, const std::st
 TEST_P(FrameColourTest, TitleAndKeyHelpBarsHaveTheirColours) {
   const ColourCase& c = GetParam();
   startDrawn(80, 50, c.term, c.environment);
-  const auto cells = pane_->cells();
+  const auto cells = pane_->styles();
   ASSERT_GE(cells.size(), 49u);
   ASSERT_GE(cells[0].size(), 80u);
   for (std::size_t column = 0; column < 80; ++column) {
@@ -165,44 +177,44 @@ INSTANTIATE_TEST_SUITE_P(Terminals, FrameColourTest,
                          ::testing::Values(ColourCase{"SixteenColours",
                                                       "tmux-256color",
                                                       "",
-                                                      {" ", 15, 4},
-                                                      {" ", 11, 4},
-                                                      {" ", 15, 4},
-                                                      {" ", 7, 0}},
+                                                      {15, 4},
+                                                      {11, 4},
+                                                      {15, 4},
+                                                      {7, 0}},
                                            ColourCase{"EightColours",
                                                       "screen",
                                                       "",
-                                                      {" ", 7, 4, true},
-                                                      {" ", 3, 4, true},
-                                                      {" ", 7, 4, true},
-                                                      {" ", 7, 0}},
+                                                      {7, 4, true},
+                                                      {3, 4, true},
+                                                      {7, 4, true},
+                                                      {7, 0}},
                                            ColourCase{"NoColour",
                                                       "tmux-256color",
                                                       "NO_COLOR=1",
-                                                      {" ", -1, -1, false, false, true},
-                                                      {" ", -1, -1, false, false, true},
-                                                      {" ", -1, -1, false, false, true},
-                                                      {" ", -1, -1}}),
+                                                      {-1, -1, false, false, true},
+                                                      {-1, -1, false, false, true},
+                                                      {-1, -1, false, false, true},
+                                                      {-1, -1}}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CursesTerminalTest, KeysArriveAsTheBytesOfTheirDosKeys) {
   startDrawn();
   // As tmux sends them in keypad mode (ESC O A), then in the other cursor
   // mode and in other terminals' forms, sent as raw bytes.
-  pane_->sendKeys({"Up", "Down", "PgDn", "PgUp", "F10", "M-x", "a", "BSpace", "Enter"});
+  pane_->keys({"Up", "Down", "PgDn", "PgUp", "F10", "M-x", "a", "BSpace", "Enter"});
   ASSERT_TRUE(received({0, 72, 0, 80, 0, 81, 0, 73, 0, 68, 0, 255, 'a', 8, 13})) << keys().size();
-  pane_->sendBytes("1b 5b 41 1b 5b 32 31 7e 1b 5b 5b 41 1b 5b 36 7e 7f 08 0a");
+  pane_->bytes("1b 5b 41 1b 5b 32 31 7e 1b 5b 5b 41 1b 5b 36 7e 7f 08 0a");
   ASSERT_TRUE(received({0, 72, 0, 80, 0, 81, 0, 73, 0, 68, 0, 255, 'a', 8, 13,  //
                         0, 72, 0, 68, 0, 59, 0, 81, 8, 8,  13}));
   // Esc with a key right behind it is Alt+key, not Esc: the session goes on.
-  pane_->sendBytes("1b 71");
-  pane_->sendKeys({"Down"});
-  ASSERT_TRUE(eventually([&] { return keys().size() == 30; }));
+  pane_->bytes("1b 71");
+  pane_->keys({"Down"});
+  ASSERT_TRUE(waitUntil([&] { return keys().size() == 30; }));
   const Keys all = keys();
   EXPECT_EQ(Keys(all.begin() + 26, all.end()), (Keys{0, 255, 0, 80}));
   // A lone Esc arrives once the wait is over.
-  pane_->sendKeys({"Escape"});
-  ASSERT_TRUE(eventually([&] { return ended(); })) << pane_->text();
+  pane_->keys({"Escape"});
+  ASSERT_TRUE(waitUntil([&] { return ended(); })) << pane_->text();
   EXPECT_EQ(keys().back(), 27);
   expectRestored("0");
 }
@@ -216,20 +228,20 @@ TEST_F(CursesTerminalTest, CharactersTheTerminalCannotShowAreQuestionMarks) {
   };
   for (const auto& [locale, shown] : cases) {
     start(80, 50, "tmux-256color", locale, directory);
-    ASSERT_TRUE(eventually([&] { return showsTitle(); })) << locale;
+    ASSERT_TRUE(waitUntil([&] { return showsTitle(); })) << locale;
     EXPECT_TRUE(lineAt(0).ends_with(std::string(shown) + "  ")) << locale << ": " << lineAt(0);
-    pane_->sendKeys({"Escape"});
-    ASSERT_TRUE(eventually([&] { return ended(); })) << locale;
+    pane_->keys({"Escape"});
+    ASSERT_TRUE(waitUntil([&] { return ended(); })) << locale;
   }
 }
 
 TEST_F(CursesTerminalTest, EscdelaySetsTheWaitForALoneEsc) {
   startDrawn(80, 50, "tmux-256color", "ESCDELAY=1500");
-  pane_->sendKeys({"Escape"});
+  pane_->keys({"Escape"});
   // Well before the wait is over: nothing yet (a loaded machine only delays it further).
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(keys(), Keys{});
-  ASSERT_TRUE(eventually([&] { return ended(); })) << pane_->text();
+  ASSERT_TRUE(waitUntil([&] { return ended(); })) << pane_->text();
   EXPECT_EQ(keys(), Keys{27});
 }
 
@@ -238,42 +250,42 @@ TEST_F(CursesTerminalTest, OnlyWhatChangedReachesTheTerminal) {
   const fs::path output = directory_ / "output";
   pane_->recordOutput(output.string());
   // Down redraws line 2 as it was: all that changes is where the cursor is.
-  pane_->sendKeys({"Down"});
-  ASSERT_TRUE(eventually([&] { return pane_->cursorY() == 4 && fs::exists(output); }));
+  pane_->keys({"Down"});
+  ASSERT_TRUE(waitUntil([&] { return cursorY() == 4 && fs::exists(output); }));
   ASSERT_TRUE(received({0, 80}));
   std::error_code ignored;
   EXPECT_LE(fs::file_size(output, ignored), 16u);
   // Ctrl-L sends everything again.
-  pane_->sendKeys({"C-l"});
-  ASSERT_TRUE(eventually([&] { return fs::file_size(output, ignored) > 1000; }));
+  pane_->keys({"C-l"});
+  ASSERT_TRUE(waitUntil([&] { return fs::file_size(output, ignored) > 1000; }));
 }
 
 TEST_F(CursesTerminalTest, ASmallTerminalFollowsTheCursor) {
   startDrawn(80, 24);
-  EXPECT_EQ(pane_->cursorY(), 3);
+  EXPECT_EQ(cursorY(), 3);
   // Up from line 1 selects line 65, on row 43: the bottom line shows it.
-  pane_->sendKeys({"Up"});
-  ASSERT_TRUE(eventually([&] { return pane_->cursorY() == 23; })) << pane_->text();
+  pane_->keys({"Up"});
+  ASSERT_TRUE(waitUntil([&] { return cursorY() == 23; })) << pane_->text();
   EXPECT_NE(lineAt(23).find("Tholian free torps:"), std::string::npos) << pane_->text();
-  EXPECT_EQ(pane_->cursorX(), 61);
+  EXPECT_EQ(cursorX(), 61);
   // A message on the status row takes the bottom line; the rest moves up one.
-  pane_->sendKeys({"!"});
-  ASSERT_TRUE(eventually([&] { return lineAt(23).starts_with("STATUS MESSAGE"); }))
+  pane_->keys({"!"});
+  ASSERT_TRUE(waitUntil([&] { return lineAt(23).starts_with("STATUS MESSAGE"); }))
       << pane_->text();
   EXPECT_NE(lineAt(22).find("Tholian free torps:"), std::string::npos) << pane_->text();
-  EXPECT_EQ(pane_->cursorY(), 22);
+  EXPECT_EQ(cursorY(), 22);
   // Back to line 1: the view moves up just far enough to hold it.
-  pane_->sendKeys({"Down"});
-  ASSERT_TRUE(eventually([&] { return pane_->cursorY() == 0; })) << pane_->text();
+  pane_->keys({"Down"});
+  ASSERT_TRUE(waitUntil([&] { return cursorY() == 0; })) << pane_->text();
   EXPECT_TRUE(lineAt(0).starts_with("    Stargates enabled: yes")) << pane_->text();
   // A narrow terminal follows the cursor across the columns too.
   pane_->resize(30, 24);
-  ASSERT_TRUE(eventually([&] { return lineAt(0).starts_with("    Stargates enabled: yes"); }));
-  pane_->sendKeys({"Up"});
-  ASSERT_TRUE(eventually([&] { return lineAt(22).substr(7, 19) == "Tholian free torps:"; }))
+  ASSERT_TRUE(waitUntil([&] { return lineAt(0).starts_with("    Stargates enabled: yes"); }));
+  pane_->keys({"Up"});
+  ASSERT_TRUE(waitUntil([&] { return lineAt(22).substr(7, 19) == "Tholian free torps:"; }))
       << pane_->text();
-  EXPECT_EQ(pane_->cursorX(), 29);
-  EXPECT_EQ(pane_->cursorY(), 22);
+  EXPECT_EQ(cursorX(), 29);
+  EXPECT_EQ(cursorY(), 22);
 }
 
 TEST_F(CursesTerminalTest, AStormOfResizesDoesNotHurt) {
@@ -283,12 +295,12 @@ TEST_F(CursesTerminalTest, AStormOfResizesDoesNotHurt) {
     for (const auto& size : sizes) pane_->resize(size[0], size[1]);
   }
   pane_->resize(80, 50);
-  pane_->sendKeys({"Down"});
+  pane_->keys({"Down"});
   ASSERT_TRUE(received({0, 80})) << pane_->text();
-  ASSERT_TRUE(eventually([&] { return showsTitle() && pane_->cursorY() == 4; })) << pane_->text();
+  ASSERT_TRUE(waitUntil([&] { return showsTitle() && cursorY() == 4; })) << pane_->text();
   EXPECT_EQ(lineAt(48).substr(0, 4), "ESC ");
-  pane_->sendKeys({"Escape"});
-  ASSERT_TRUE(eventually([&] { return ended(); })) << pane_->text();
+  pane_->keys({"Escape"});
+  ASSERT_TRUE(waitUntil([&] { return ended(); })) << pane_->text();
   expectRestored("0");
 }
 
@@ -296,36 +308,38 @@ TEST_F(CursesTerminalTest, SigtermRestoresTheTerminalAndEndsByTheSignal) {
   startDrawn();
   ASSERT_GT(probePid(), 0);
   ASSERT_EQ(::kill(probePid(), SIGTERM), 0);
-  ASSERT_TRUE(eventually([&] { return ended(); })) << pane_->text();
+  ASSERT_TRUE(waitUntil([&] { return ended(); })) << pane_->text();
   expectRestored(std::to_string(128 + SIGTERM));
 }
 
 // Under an interactive shell with job control, as a user runs the program.
 TEST_F(CursesTerminalTest, CtrlZSuspendsCtrlCEndsAndTheShellGetsItsTerminalBack) {
-  pane_ = std::make_unique<TmuxPane>(80, 50, "env PS1='$ ' bash --norc --noprofile -i");
-  ASSERT_TRUE(eventually([&] { return shows("$"); })) << pane_->text();
-  pane_->sendText("stty -g >" + shellQuoted((directory_ / "before").string()) + "; " +
+  pane_ = std::make_unique<TmuxSession>(
+      std::vector<std::string>{"sh", "-c", "env PS1='$ ' bash --norc --noprofile -i"}, 80, 50,
+      directory_.string());
+  ASSERT_TRUE(waitUntil([&] { return shows("$"); })) << pane_->text();
+  pane_->type("stty -g >" + shellQuoted((directory_ / "before").string()) + "; " +
                   shellQuoted(TERMINAL_PROBE) + " " + shellQuoted(log_.string()) + "\r");
-  ASSERT_TRUE(eventually([&] { return showsTitle() && pane_->alternateOn(); })) << pane_->text();
-  pane_->sendKeys({"Down"});
+  ASSERT_TRUE(waitUntil([&] { return showsTitle() && alternateOn(); })) << pane_->text();
+  pane_->keys({"Down"});
   ASSERT_TRUE(received({0, 80}));
-  pane_->sendKeys({"C-z"});
-  ASSERT_TRUE(eventually([&] { return !pane_->alternateOn() && shows("Stopped"); }))
+  pane_->keys({"C-z"});
+  ASSERT_TRUE(waitUntil([&] { return !alternateOn() && shows("Stopped"); }))
       << pane_->text();
-  EXPECT_EQ(pane_->display("#{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}"), "1 0 0");
+  EXPECT_EQ(pane_->format("#{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}"), "1 0 0");
   EXPECT_FALSE(shows(kTitleStart)) << pane_->text();
-  pane_->sendText("fg\r");
-  ASSERT_TRUE(eventually([&] { return pane_->alternateOn() && showsTitle(); })) << pane_->text();
-  ASSERT_TRUE(eventually([&] { return pane_->cursorY() == 4; })) << pane_->text();
+  pane_->type("fg\r");
+  ASSERT_TRUE(waitUntil([&] { return alternateOn() && showsTitle(); })) << pane_->text();
+  ASSERT_TRUE(waitUntil([&] { return cursorY() == 4; })) << pane_->text();
   EXPECT_TRUE(lineAt(48).starts_with("ESC Exit,")) << pane_->text();
-  EXPECT_EQ(pane_->display("#{keypad_cursor_flag}"), "1");
-  pane_->sendKeys({"C-c"});
-  ASSERT_TRUE(eventually([&] { return !pane_->alternateOn(); })) << pane_->text();
-  pane_->sendText("echo EXIT=$?; stty -g >" + shellQuoted((directory_ / "after").string()) + "\r");
-  ASSERT_TRUE(eventually([&] { return shows("EXIT=130"); })) << pane_->text();
+  EXPECT_EQ(pane_->format("#{keypad_cursor_flag}"), "1");
+  pane_->keys({"C-c"});
+  ASSERT_TRUE(waitUntil([&] { return !alternateOn(); })) << pane_->text();
+  pane_->type("echo EXIT=$?; stty -g >" + shellQuoted((directory_ / "after").string()) + "\r");
+  ASSERT_TRUE(waitUntil([&] { return shows("EXIT=130"); })) << pane_->text();
   EXPECT_EQ(keys(), (Keys{0, 80}));
-  EXPECT_EQ(pane_->display("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0");
-  ASSERT_TRUE(eventually([&] { return fs::exists(directory_ / "after"); }));
+  EXPECT_EQ(pane_->format("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0");
+  ASSERT_TRUE(waitUntil([&] { return fs::exists(directory_ / "after"); }));
   std::ifstream before(directory_ / "before"), after(directory_ / "after");
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(before), {}),
             std::string(std::istreambuf_iterator<char>(after), {}));
@@ -334,20 +348,20 @@ TEST_F(CursesTerminalTest, CtrlZSuspendsCtrlCEndsAndTheShellGetsItsTerminalBack)
 TEST_F(CursesTerminalTest, CtrlLRepaintsAndIsNotDelivered) {
   startDrawn();
   // Something outside the program scribbles on the terminal.
-  ASSERT_TRUE(eventually([&] { return !pane_->display("#{pane_tty}").empty(); }));
-  std::ofstream(pane_->display("#{pane_tty}")) << "\033[2J\033[HGARBAGE";
-  ASSERT_TRUE(eventually([&] { return shows("GARBAGE"); }));
-  pane_->sendKeys({"C-l"});
-  ASSERT_TRUE(eventually([&] { return showsTitle() && !shows("GARBAGE"); })) << pane_->text();
-  EXPECT_EQ(pane_->cursorY(), 3);
-  pane_->sendKeys({"Escape"});
-  ASSERT_TRUE(eventually([&] { return ended(); }));
+  ASSERT_TRUE(waitUntil([&] { return !pane_->format("#{pane_tty}").empty(); }));
+  std::ofstream(pane_->format("#{pane_tty}")) << "\033[2J\033[HGARBAGE";
+  ASSERT_TRUE(waitUntil([&] { return shows("GARBAGE"); }));
+  pane_->keys({"C-l"});
+  ASSERT_TRUE(waitUntil([&] { return showsTitle() && !shows("GARBAGE"); })) << pane_->text();
+  EXPECT_EQ(cursorY(), 3);
+  pane_->keys({"Escape"});
+  ASSERT_TRUE(waitUntil([&] { return ended(); }));
   EXPECT_EQ(keys(), Keys{27});
 }
 
 TEST_F(CursesTerminalTest, AnUnknownTerminalTypeIsRefusedBeforeAnythingIsDrawn) {
   start(80, 50, "tmux-256color", "TERM=xyz-no-such-terminal");
-  ASSERT_TRUE(eventually([&] { return ended(); })) << pane_->text();
+  ASSERT_TRUE(waitUntil([&] { return ended(); })) << pane_->text();
   const std::string text = pane_->text();
   EXPECT_NE(text.find("BEFORE-MARK\nvarnidex: unknown terminal type 'xyz-no-such-terminal'\n"
                       "EXIT=1\nTTY-SAME"),
@@ -357,8 +371,9 @@ TEST_F(CursesTerminalTest, AnUnknownTerminalTypeIsRefusedBeforeAnythingIsDrawn) 
 
 TEST(CursesTerminalUsable, StandardInputOrOutputThatIsNoTerminalIsRefused) {
   const std::string probe = shellQuoted(TERMINAL_PROBE);
-  int status = 0;
-  std::string said = runCommand(probe + " /dev/null </dev/null 2>&1", &status);
+  const Finished run = runProgram({"sh", "-c", probe + " /dev/null </dev/null 2>&1"});
+  const std::string said = run.out;
+  const int status = run.status;
   EXPECT_EQ(said, "varnidex: standard input is not a terminal\n");
   EXPECT_EQ(status, 1);
 }

@@ -1,4 +1,4 @@
-#include "tests/e2e/tmux_session.hpp"
+#include "tests/support/tmux_session.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,9 +13,11 @@
 #include <stdexcept>
 #include <thread>
 
-namespace varnidex::e2e {
+namespace varnidex::support {
 
 namespace {
+
+constexpr const char* kSession = "test";
 
 std::vector<std::string> splitLines(const std::string& text) {
   std::vector<std::string> result;
@@ -57,7 +59,7 @@ std::vector<CellStyle> parseStyledLine(std::string_view line, CellStyle& style) 
   std::size_t i = 0;
   while (i < line.size()) {
     if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
-      const std::size_t end = line.find_first_of("ABCDEFGHJKSTfmsu", i + 2);
+      const std::size_t end = line.find_first_of("ABCDEFGHJKSTfmnsu", i + 2);
       if (end == std::string_view::npos) break;
       if (line[end] == 'm') applySgr(line.substr(i + 2, end - i - 2), style);
       i = end + 1;
@@ -86,6 +88,10 @@ void applySgr(std::string_view parameters, CellStyle& style) {
     if (v == 0) style = CellStyle{};
     if (v == 1) style.bold = true;
     if (v == 22) style.bold = false;
+    if (v == 5) style.blink = true;
+    if (v == 25) style.blink = false;
+    if (v == 7) style.reverse = true;
+    if (v == 27) style.reverse = false;
     if (v >= 30 && v <= 37) style.fg = v - 30;
     if (v == 39) style.fg = -1;
     if (v >= 40 && v <= 47) style.bg = v - 40;
@@ -136,6 +142,12 @@ Finished runProgram(const std::vector<std::string>& argv, const std::string& std
   return finished;
 }
 
+std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 bool tmuxAvailable() {
   try {
     return runProgram({"tmux", "-V"}).status == 0;
@@ -161,16 +173,16 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 TmuxSession::TmuxSession(const std::vector<std::string>& command, int columns, int rows,
-                         const std::string& directory)
+                         const std::string& directory, const std::string& term)
     : columns_(columns), rows_(rows) {
   static std::atomic<int> sessions{0};
-  socket_ = "varnidex-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
+  socket_ = "varnidex-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
   std::vector<std::string> args = {
       "start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";", "set-option", "-g",
       "status", "off", ";",
-      // A terminal with 16 colours, so that bright colours are told apart from bold.
-      "set-option", "-g", "default-terminal", "tmux-256color", ";", "new-session", "-d", "-s",
-      "e2e", "-x", std::to_string(columns), "-y", std::to_string(rows), "-c", directory, "--"};
+      // By default a terminal with 16 colours, so that bright colours are told apart from bold.
+      "set-option", "-g", "default-terminal", term, ";", "new-session", "-d", "-s",
+      kSession, "-x", std::to_string(columns), "-y", std::to_string(rows), "-c", directory, "--"};
   args.insert(args.end(), command.begin(), command.end());
   tmux(args);
   socketPath_ = format("#{socket_path}");
@@ -197,17 +209,38 @@ std::string TmuxSession::tmux(std::vector<std::string> args) const {
 }
 
 void TmuxSession::keys(const std::vector<std::string>& names) const {
-  std::vector<std::string> args = {"send-keys", "-t", "e2e"};
+  std::vector<std::string> args = {"send-keys", "-t", kSession};
   args.insert(args.end(), names.begin(), names.end());
   tmux(args);
 }
 
 void TmuxSession::type(std::string_view text) const {
-  tmux({"send-keys", "-t", "e2e", "-l", std::string(text)});
+  tmux({"send-keys", "-t", kSession, "-l", std::string(text)});
+}
+
+void TmuxSession::bytes(std::string_view hex) const {
+  std::vector<std::string> args = {"send-keys", "-t", kSession, "-H"};
+  std::istringstream in{std::string(hex)};
+  for (std::string pair; in >> pair;) args.push_back(pair);
+  tmux(args);
+}
+
+void TmuxSession::resize(int columns, int rows) {
+  tmux({"resize-window", "-t", kSession, "-x", std::to_string(columns), "-y", std::to_string(rows)});
+  columns_ = columns;
+  rows_ = rows;
+}
+
+void TmuxSession::recordOutput(const std::string& path) const {
+  tmux({"pipe-pane", "-t", kSession, "cat >>" + shellQuoted(path)});
+}
+
+std::string TmuxSession::text() const {
+  return tmux({"capture-pane", "-p", "-t", kSession});
 }
 
 std::vector<std::string> TmuxSession::lines() const {
-  return splitLines(tmux({"capture-pane", "-p", "-t", "e2e"}));
+  return splitLines(tmux({"capture-pane", "-p", "-t", kSession}));
 }
 
 std::string TmuxSession::line(int row) const {
@@ -215,19 +248,22 @@ std::string TmuxSession::line(int row) const {
   std::string text = row >= 1 && row <= static_cast<int>(all.size())
                          ? all[static_cast<std::size_t>(row - 1)]
                          : std::string();
-  if (text.size() < static_cast<std::size_t>(columns_)) {
-    text.append(static_cast<std::size_t>(columns_) - text.size(), ' ');
+  // Padded by characters, not bytes: UTF-8 continuation bytes take no column.
+  std::size_t width = 0;
+  for (const char c : text) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  if (width < static_cast<std::size_t>(columns_)) {
+    text.append(static_cast<std::size_t>(columns_) - width, ' ');
   }
   return text;
 }
 
 std::vector<std::vector<CellStyle>> TmuxSession::styles() const {
   // -N: blanks at the end of a line have colours too.
-  return parseStyledLines(splitLines(tmux({"capture-pane", "-p", "-e", "-N", "-t", "e2e"})));
+  return parseStyledLines(splitLines(tmux({"capture-pane", "-p", "-e", "-N", "-t", kSession})));
 }
 
 std::string TmuxSession::everything() const {
-  return tmux({"capture-pane", "-p", "-S", "-", "-t", "e2e"});
+  return tmux({"capture-pane", "-p", "-S", "-", "-t", kSession});
 }
 
 PaneCursor TmuxSession::cursor() const {
@@ -242,7 +278,7 @@ PaneCursor TmuxSession::cursor() const {
 }
 
 std::string TmuxSession::format(std::string_view text) const {
-  std::string out = tmux({"display-message", "-p", "-t", "e2e", std::string(text)});
+  std::string out = tmux({"display-message", "-p", "-t", kSession, std::string(text)});
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return out;
 }
@@ -260,4 +296,4 @@ std::string TmuxSession::describe() const {
   return out.str();
 }
 
-}  // namespace varnidex::e2e
+}  // namespace varnidex::support

@@ -1,5 +1,6 @@
 // TmuxSession: a program running in a pane of a private tmux server, driven
-// and read the way a user at that terminal would.
+// and read the way a user at that terminal would (keys, resizes, the screen
+// with its colours and cursor), and the small process helpers the tests need.
 #pragma once
 
 #include <chrono>
@@ -8,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnidex::e2e {
+namespace varnidex::support {
 
 // A finished child: its exit status (or the signal that ended it) and what it wrote.
 struct Finished {
@@ -21,6 +22,9 @@ struct Finished {
 // Runs argv to its end with stdin from stdinPath and stdout, stderr captured.
 Finished runProgram(const std::vector<std::string>& argv,
                     const std::string& stdinPath = "/dev/null");
+
+// Text quoted for sh.
+std::string shellQuoted(const std::string& text);
 
 // Whether a tmux client can be run at all.
 bool tmuxAvailable();
@@ -42,6 +46,8 @@ struct CellStyle {
   int fg = -1;
   int bg = -1;
   bool bold = false;
+  bool blink = false;
+  bool reverse = false;
 };
 
 // The styles of the cells of `capture-pane -e` output, line by line. A line
@@ -51,9 +57,10 @@ std::vector<std::vector<CellStyle>> parseStyledLines(const std::vector<std::stri
 class TmuxSession {
  public:
   // Starts a server of its own with one pane of columns x rows that runs
-  // command in directory. The pane stays after the command ends.
+  // command in directory, with term as its TERM. The pane stays after the
+  // command ends.
   TmuxSession(const std::vector<std::string>& command, int columns, int rows,
-              const std::string& directory);
+              const std::string& directory, const std::string& term = "tmux-256color");
   ~TmuxSession();
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
@@ -62,13 +69,20 @@ class TmuxSession {
   void keys(const std::vector<std::string>& names) const;
   // Text typed as it is.
   void type(std::string_view text) const;
+  // Raw bytes given as hex pairs ("1b 5b 41"), sent together.
+  void bytes(std::string_view hex) const;
+  void resize(int columns, int rows);
+  // From now on, appends what the program writes to the pane to a file.
+  void recordOutput(const std::string& path) const;
 
   // The visible lines of the pane, trailing blanks cut by tmux.
   std::vector<std::string> lines() const;
-  // One visible line, 1-based, padded with blanks to the pane's width.
+  // One visible line, 1-based, padded with blanks to the pane's width in characters.
   std::string line(int row) const;
   // The styles of the visible cells, line by line.
   std::vector<std::vector<CellStyle>> styles() const;
+  // The visible lines joined by newlines, as tmux prints them.
+  std::string text() const;
   // Everything the pane holds, its history included.
   std::string everything() const;
   PaneCursor cursor() const;
@@ -90,4 +104,4 @@ class TmuxSession {
   int rows_;
 };
 
-}  // namespace varnidex::e2e
+}  // namespace varnidex::support

@@ -1,4 +1,4 @@
-// varnidex_e2e_launcher REPORT LINE PROGRAM [ARG...]: stands in for the user's
+// varnidex_test_launcher REPORT LINE PROGRAM [ARG...]: stands in for the user's
 // shell in a test's terminal. Writes LINE, runs PROGRAM in the foreground, and
 // writes to REPORT "pid N" when it starts and "exit N" or "signal N" when it
 // ends; then stays, so that the terminal can be read as the shell got it back.
