@@ -181,8 +181,8 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, int columns, i
       "start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";", "set-option", "-g",
       "status", "off", ";",
       // By default a terminal with 16 colours, so that bright colours are told apart from bold.
-      "set-option", "-g", "default-terminal", term, ";", "new-session", "-d", "-s",
-      kSession, "-x", std::to_string(columns), "-y", std::to_string(rows), "-c", directory, "--"};
+      "set-option", "-g", "default-terminal", term, ";", "new-session", "-d", "-s", kSession, "-x",
+      std::to_string(columns), "-y", std::to_string(rows), "-c", directory, "--"};
   args.insert(args.end(), command.begin(), command.end());
   tmux(args);
   socketPath_ = format("#{socket_path}");
@@ -226,7 +226,8 @@ void TmuxSession::bytes(std::string_view hex) const {
 }
 
 void TmuxSession::resize(int columns, int rows) {
-  tmux({"resize-window", "-t", kSession, "-x", std::to_string(columns), "-y", std::to_string(rows)});
+  tmux(
+      {"resize-window", "-t", kSession, "-x", std::to_string(columns), "-y", std::to_string(rows)});
   columns_ = columns;
   rows_ = rows;
 }

@@ -1,0 +1,163 @@
+// Saves that fail on the real file system, through F10 of the built program
+// in tmux: the file stays exactly as it was, no temp file is left, and the
+// editor goes on with the reason on its status row until Esc.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/faults/fault_fixture.hpp"
+
+namespace varnidex::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using support::shellQuoted;
+
+enum class Setup { WriteProtectedFile, MissingDirectory, ReadOnlyDirectory, FullDisk, Injected };
+
+struct SaveFault {
+  const char* name;
+  Setup setup;
+  const char* injection;  // strace's inject= for Setup::Injected
+  const char* reason;     // how the status row ends
+};
+
+void PrintTo(const SaveFault& fault, std::ostream* out) {
+  *out << fault.name;
+}
+
+Bytes readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::set<std::string> listing(const fs::path& directory) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(directory)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Mounting needs root and a machine that lets a mount namespace be made.
+bool mountingAllowed(const fs::path& scratch) {
+  static const bool allowed =
+      runProgram({"unshare", "-m", "sh", "-c",
+                  "mount -t tmpfs -o size=4k tmpfs " + shellQuoted(scratch.string())})
+          .status == 0;
+  return allowed;
+}
+
+// The program run in a mount namespace of its own, after the shell commands setup.
+std::vector<std::string> inMountNamespace(const std::string& setup) {
+  return {"/usr/bin/unshare", "-m", "sh", "-c", setup + " && exec \"$0\" \"$@\""};
+}
+
+// LeakSanitizer cannot stop the world of a process that strace already traces.
+std::string withoutLeakCheck() {
+  const char* options = std::getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (options != nullptr && *options != '\0' ? options : "") +
+         (options != nullptr && *options != '\0' ? ":" : "") + "detect_leaks=0";
+}
+
+class SaveFaultTest : public FaultTest, public ::testing::WithParamInterface<SaveFault> {};
+
+TEST_P(SaveFaultTest, KeepsTheOldFileAndTheEditorSaysWhy) {
+  const SaveFault& fault = GetParam();
+  fs::path game = directory / "game";
+  const std::string quoted = shellQuoted(game.string());
+  std::set<std::string> left = {kSettingsName};
+  std::vector<std::string> wrapper;
+  if (fault.setup != Setup::MissingDirectory) {
+    fs::create_directory(game);
+    writeBytes(game / kSettingsName, oldImage());
+  }
+  switch (fault.setup) {
+    case Setup::WriteProtectedFile:
+      ASSERT_EQ(chmod((game / kSettingsName).c_str(), 0444), 0);
+      break;
+    case Setup::MissingDirectory:
+      game = directory / "missing";
+      left.clear();
+      break;
+    case Setup::ReadOnlyDirectory:
+      if (!mountingAllowed(directory)) GTEST_SKIP() << "this machine allows no mount namespace";
+      wrapper = inMountNamespace("mount --bind " + quoted + " " + quoted +
+                                 " && mount -o remount,bind,ro " + quoted);
+      break;
+    case Setup::FullDisk: {
+      if (!mountingAllowed(directory)) GTEST_SKIP() << "this machine allows no mount namespace";
+      // A one-page tmpfs over the game directory, which the old file fills.
+      const fs::path keep = directory / "old.hst";
+      writeBytes(keep, oldImage());
+      wrapper =
+          inMountNamespace("mount -t tmpfs -o size=4k tmpfs " + quoted + " && cp " +
+                           shellQuoted(keep.string()) + " " + quoted + "/varnidex.hst && { dd " +
+                           "if=/dev/zero of=" + quoted + "/filler bs=1k 2>/dev/null; true; }");
+      left.insert("filler");
+      break;
+    }
+    case Setup::Injected:
+      ASSERT_EQ(runProgram({"sh", "-c", "command -v strace"}).status, 0)
+          << "this test needs strace (Debian package strace)";
+      // -P: only the save's calls on the temp file fail, not the terminal's.
+      wrapper = {"/usr/bin/env", withoutLeakCheck(),
+                 "strace",       "-f",
+                 "-o",           "/dev/null",
+                 "-P",           (game / kTempName).string(),
+                 "-e",           std::string("inject=") + fault.injection};
+      break;
+  }
+
+  const auto pane = startThrough(wrapper, game.string());
+  ASSERT_TRUE(selected(*pane, 24, "yes", 4));
+  pane->keys({"Space"});
+  ASSERT_TRUE(selected(*pane, 24, "no ", 4));
+  pane->keys({"F10"});
+  ASSERT_TRUE(showsAt(*pane, 50, 1, "Not saved: "));
+  // The path may be cut from the left to leave room for the reason.
+  std::string status = pane->line(50);
+  status.erase(status.find_last_not_of(' ') + 1);
+  EXPECT_NE(status.find("/varnidex.hst: "), std::string::npos) << status;
+  EXPECT_TRUE(status.ends_with(fault.reason)) << status;
+  EXPECT_EQ(reportLines().size(), 1u) << "the program ended";
+  EXPECT_TRUE(selected(*pane, 24, "no ", 4));
+
+  const fs::path seen = seenByProgram(game);
+  if (left.empty()) {
+    EXPECT_FALSE(fs::exists(seen));
+  } else {
+    EXPECT_EQ(readBytes(seen / kSettingsName), oldImage());
+    EXPECT_EQ(listing(seen), left);
+  }
+  pane->keys({"Escape"});
+  EXPECT_TRUE(endedWith(*pane, kQuitFarewell));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SaveFaultTest,
+    ::testing::Values(
+        SaveFault{"WriteProtectedFile", Setup::WriteProtectedFile, nullptr,
+                  "the file is write-protected: Permission denied"},
+        SaveFault{"MissingDirectory", Setup::MissingDirectory, nullptr,
+                  "No such file or directory"},
+        SaveFault{"ReadOnlyDirectory", Setup::ReadOnlyDirectory, nullptr, "Read-only file system"},
+        SaveFault{"FullDisk", Setup::FullDisk, nullptr, "write: No space left on device"},
+        SaveFault{"FailingWrite", Setup::Injected, "write:error=EIO", "write: Input/output error"},
+        SaveFault{"FailingFsync", Setup::Injected, "fsync:error=EIO", "flush: Input/output error"},
+        SaveFault{"FailingRename", Setup::Injected, "rename:error=EXDEV",
+                  "rename: Invalid cross-device link"}),
+    [](const ::testing::TestParamInfo<SaveFault>& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace varnidex::e2e

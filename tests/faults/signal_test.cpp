@@ -1,0 +1,104 @@
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT at random moments of a run, also while
+// digits are typed and while F10 saves: the terminal is given back, and the
+// file is the old or the new image, never torn, with no temp file beside it.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <tuple>
+
+#include "tests/faults/fault_fixture.hpp"
+
+namespace varnidex::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class Moment { Anytime, DigitEntry, Saving };
+
+class SignalMomentTest : public FaultTest,
+                         public ::testing::WithParamInterface<std::tuple<int, Moment>> {};
+
+// Whether pid runs the program itself yet, not the launcher's child before its exec.
+bool runsTheProgram(pid_t pid) {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) ==
+         std::filesystem::path(kProgram);
+}
+
+TEST_P(SignalMomentTest, GivesTheTerminalBackAndLeavesTheOldOrTheNewFile) {
+  const auto [signal, moment] = GetParam();
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("random seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  const auto upTo = [&](std::chrono::milliseconds most) {
+    return std::chrono::microseconds(std::uniform_int_distribution<long>(
+        0, std::chrono::duration_cast<std::chrono::microseconds>(most).count())(random));
+  };
+  writeFile(oldImage());
+  const auto pane = start();
+  const pid_t pid = programPid();
+  ASSERT_TRUE(waitUntil([&] { return runsTheProgram(pid); }));
+
+  std::chrono::microseconds delay{};
+  switch (moment) {
+    case Moment::Anytime:  // start-up, the first drawing or the wait for a key
+      delay = upTo(300ms);
+      break;
+    case Moment::DigitEntry:
+      ASSERT_TRUE(selected(*pane, 24, "yes", 4));
+      pane->keys({"Down"});
+      pane->type("12");
+      delay = upTo(30ms);
+      break;
+    case Moment::Saving:
+      ASSERT_TRUE(selected(*pane, 24, "yes", 4));
+      pane->type("+");
+      pane->keys({"F10"});
+      delay = upTo(10ms);
+      break;
+  }
+  std::this_thread::sleep_for(delay);  // the random moment itself
+  // Too late where a save has ended the run already.
+  ASSERT_TRUE(kill(pid, signal) == 0 || (errno == ESRCH && moment == Moment::Saving));
+  SCOPED_TRACE("signal after " + std::to_string(delay.count()) + " us");
+
+  ASSERT_TRUE(waitUntil([&] { return reportLines().size() >= 2; })) << pane->describe();
+  const Bytes file = fileBytes();
+  if (moment == Moment::Saving) {
+    // A signal that comes once the save is done may still end the run.
+    EXPECT_TRUE(file == oldImage() || file == toggledImage(oldImage()));
+  } else {
+    EXPECT_EQ(file, oldImage());
+  }
+  if (reportLines()[1] == "exit 0") {
+    // The save was under way: it ends the run as F10 does.
+    EXPECT_EQ(moment, Moment::Saving);
+    EXPECT_EQ(file, toggledImage(oldImage()));
+    EXPECT_TRUE(endedWith(*pane, kSaveFarewell));
+  } else {
+    EXPECT_EQ(reportLines()[1], "signal " + std::to_string(signal));
+    EXPECT_TRUE(terminalRestored(*pane));
+  }
+  EXPECT_EQ(directoryListing(), std::set<std::string>{kSettingsName});
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::tuple<int, Moment>>& row) {
+  static const char* const moments[] = {"Anytime", "DigitEntry", "Saving"};
+  return std::string(sigabbrev_np(std::get<0>(row.param))) +
+         moments[static_cast<int>(std::get<1>(row.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalMomentTest,
+                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
+                                            ::testing::Values(Moment::Anytime, Moment::DigitEntry,
+                                                              Moment::Saving)),
+                         caseName);
+
+}  // namespace
+}  // namespace varnidex::e2e
