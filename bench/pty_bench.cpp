@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -188,6 +189,8 @@ const std::vector<KeyCase> kKeyCases{
     {"a digit or Backspace in entry", kDown, {"1", "\x7f"}},
     {"Enter on a flag", "", {"\r"}},
     {"PgDn (a page change)", "", {kPgDn, kPgUp}},
+    // The page change leaves the lines bright white, where page 1 starts light grey.
+    {"'+' after a page change", kPgDn, {"+"}},
 };
 
 struct Figures {
@@ -243,13 +246,16 @@ void measureBytes(const std::string& program, Size size, Figures& figures) {
     figures.keyBytes.push_back(out.size());
   };
   // One session walks through the cases: Down to line 2, '+' on it, a digit
-  // (ended by Enter), back Up to the flag on line 1, Enter on it, PgDn.
+  // (ended by Enter), back Up to the flag on line 1, Enter on it, PgDn, '+'
+  // on the number of page 2's line 1, PgUp.
   press("Down", kDown);
   press("'+'", "+");
   press("digit", "5");
   sendEach(session, {"\r", kUp}, kQuiet, kLimit);
   press("Enter on a flag", "\r");
   press("PgDn", kPgDn);
+  press("'+' after a page change", "+");
+  press("PgUp", kPgUp);
   figures.peakKiB = session.procKiB("status", {"VmHWM:"});
   figures.privateKiB = session.procKiB("smaps_rollup", {"Private_Clean:", "Private_Dirty:"});
   session.send(kEsc);
@@ -344,8 +350,9 @@ void printTable(const std::vector<Size>& sizes, const std::vector<Figures>& all)
   std::printf("\n");
   row("bytes: start-up screen", [&](const Figures& f) { return std::to_string(f.startupBytes); });
   const char* byteNames[] = {"bytes: Down", "bytes: '+' on a number", "bytes: a digit during entry",
-                             "bytes: Enter on a flag", "bytes: PgDn"};
-  for (std::size_t k = 0; k < 5; ++k) row(byteNames[k], [&](const Figures& f) { return std::to_string(f.keyBytes[k]); });
+                             "bytes: Enter on a flag", "bytes: PgDn", "bytes: '+' after a page change",
+                             "bytes: PgUp"};
+  for (std::size_t k = 0; k < std::size(byteNames); ++k) row(byteNames[k], [&](const Figures& f) { return std::to_string(f.keyBytes[k]); });
   row("instructions: start-up and Esc", [&](const Figures& f) { return number(static_cast<double>(f.startupInstructions)); });
   for (std::size_t k = 0; k < kKeyCases.size(); ++k) {
     row(std::string("instructions/key: ") + kKeyCases[k].name, [&](const Figures& f) { return number(f.keyInstructions[k]); });

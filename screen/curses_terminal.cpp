@@ -110,6 +110,12 @@ bool statusRowUsed(const Grid& grid) {
   return false;
 }
 
+bool sameRow(const Cell* a, const Cell* b) {
+  // Equal bytes are equal cells; unequal bytes may differ only in padding.
+  if (std::memcmp(a, b, sizeof(Cell) * kScreenColumns) == 0) return true;
+  return std::equal(a, a + kScreenColumns, b);
+}
+
 }  // namespace
 
 // Everything of a session: the curses screen, what the terminal shows, input.
@@ -126,8 +132,16 @@ struct CursesTerminal::Session {
   Grid lastGrid;
   CursorState lastCursor;
   bool presented = false;
+  bool statusRowInUse = false;
+  std::array<bool, kScreenRows + 1> dirtyRows{};  // rows of lastGrid changed since the last draw
+  bool redrawAll = true;  // every terminal line is to be compared with what it was given
   Viewport viewport;
   std::vector<Cell> shown;  // what each terminal cell was last given
+  // What curses' pair 0 is. ncurses ends every update by going back to pair 0
+  // and plain attributes, so the colour most cells have is best made pair 0:
+  // changing such a cell then costs no colour change before and no reset after.
+  short zeroForeground = COLOR_WHITE;
+  short zeroBackground = COLOR_BLACK;
 
   KeyParser parser;
   SignalRelay signals;
@@ -138,9 +152,13 @@ struct CursesTerminal::Session {
   void syncSize();
   void forgetShown();
   void draw();
+  void drawLine(int line, int row);
+  bool scrollTo(const Viewport& next, int& exposedFirst, int& exposedEnd);
+  void choosePairZero();
   void repaint();
   void put(int line, int column, const Cell& cell);
-  short pairFor(int foreground, int background);
+  short cursesColour(int dos) const;
+  short pairFor(short foreground, short background);
   wchar_t character(char32_t ch) const;
   void handleSignals();
   void suspend();
@@ -220,12 +238,19 @@ void CursesTerminal::Session::forgetShown() {
   shown.assign(
       static_cast<std::size_t>(std::max(LINES, 0)) * static_cast<std::size_t>(std::max(COLS, 0)),
       kUnknownCell);
+  redrawAll = true;
 }
 
-short CursesTerminal::Session::pairFor(int foreground, int background) {
+short CursesTerminal::Session::cursesColour(int dos) const {
+  const short base = kCursesColour[static_cast<std::size_t>(dos & 7)];
+  return static_cast<short>(base + ((dos & 15) >= 8 && COLORS >= 16 ? 8 : 0));
+}
+
+short CursesTerminal::Session::pairFor(short foreground, short background) {
+  if (foreground == zeroForeground && background == zeroBackground) return 0;
   short& pair = pairs[static_cast<std::size_t>(foreground * 16 + background)];
   if (pair == 0 && nextPair < COLOR_PAIRS && nextPair < SHRT_MAX &&
-      init_pair(nextPair, static_cast<short>(foreground), static_cast<short>(background)) == OK) {
+      init_pair(nextPair, foreground, background) == OK) {
     pair = nextPair++;
   }
   return pair;
@@ -244,13 +269,8 @@ void CursesTerminal::Session::put(int line, int column, const Cell& cell) {
   const int fg = cell.fg & 15;
   const int bg = cell.bg & 15;
   if (colour) {
-    const bool sixteen = COLORS >= 16;
-    const int foreground =
-        kCursesColour[static_cast<std::size_t>(fg & 7)] + (fg >= 8 && sixteen ? 8 : 0);
-    const int background =
-        kCursesColour[static_cast<std::size_t>(bg & 7)] + (bg >= 8 && sixteen ? 8 : 0);
-    if (fg >= 8 && !sixteen) attributes |= A_BOLD;
-    pair = pairFor(foreground, background);
+    if (fg >= 8 && COLORS < 16) attributes |= A_BOLD;
+    pair = pairFor(cursesColour(fg), cursesColour(bg));
   } else if (bg != 0) {
     attributes |= A_REVERSE;
   }
@@ -261,22 +281,123 @@ void CursesTerminal::Session::put(int line, int column, const Cell& cell) {
   mvwadd_wch(stdscr, line, column, &shape);
 }
 
-void CursesTerminal::Session::draw() {
-  syncSize();
-  viewport =
-      viewport.follow(LINES, COLS, lastCursor.row, lastCursor.column, statusRowUsed(lastGrid));
-  for (int line = 0; line < LINES; ++line) {
-    const int row = viewport.rowAt(line);
-    for (int column = 0; column < COLS; ++column) {
-      const int screenColumn = viewport.columnAt(column);
-      const Cell& wanted =
-          row != 0 && screenColumn != 0 ? lastGrid.cell(row, screenColumn) : kOutside;
-      Cell& have = shown[static_cast<std::size_t>(line * COLS + column)];
-      if (have == wanted) continue;
-      have = wanted;
-      put(line, column, wanted);
+// Gives curses the cells of one terminal line that differ from what it was
+// given before.
+void CursesTerminal::Session::drawLine(int line, int row) {
+  Cell* have = &shown[static_cast<std::size_t>(line) * static_cast<std::size_t>(COLS)];
+  int column = 0;
+  if (row != 0) {
+    const int visible = std::clamp(kScreenColumns - viewport.columnOffset, 0, COLS);
+    const Cell* wanted = &lastGrid.cell(row, viewport.columnOffset + 1);
+    for (; column < visible; ++column) {
+      if (have[column] == wanted[column]) continue;
+      have[column] = wanted[column];
+      put(line, column, wanted[column]);
     }
   }
+  for (; column < COLS; ++column) {
+    if (have[column] == kOutside) continue;
+    have[column] = kOutside;
+    put(line, column, kOutside);
+  }
+}
+
+// Makes pair 0 the colours of most of the cells about to be shown. Changing
+// it makes ncurses send again every cell drawn in it, so this is done only
+// when most of the terminal is redrawn anyway.
+void CursesTerminal::Session::choosePairZero() {
+  std::array<int, 256> uses{};  // by DOS foreground * 16 + background
+  for (int line = 0; line < LINES; ++line) {
+    const int row = viewport.rowAt(line);
+    int column = 0;
+    if (row != 0) {
+      const int visible = std::clamp(kScreenColumns - viewport.columnOffset, 0, COLS);
+      const Cell* cell = &lastGrid.cell(row, viewport.columnOffset + 1);
+      for (; column < visible; ++column, ++cell) {
+        ++uses[static_cast<std::size_t>((cell->fg & 15) * 16 + (cell->bg & 15))];
+      }
+    }
+    uses[static_cast<std::size_t>(kOutside.fg * 16 + kOutside.bg)] += COLS - column;
+  }
+  std::array<int, 256> byPair{};  // by curses foreground * 16 + background
+  for (std::size_t dos = 0; dos < uses.size(); ++dos) {
+    const int fg = static_cast<int>(dos / 16);
+    const int bg = static_cast<int>(dos % 16);
+    byPair[static_cast<std::size_t>(cursesColour(fg) * 16 + cursesColour(bg))] += uses[dos];
+  }
+  const auto best = static_cast<int>(std::max_element(byPair.begin(), byPair.end()) - byPair.begin());
+  const auto foreground = static_cast<short>(best / 16);
+  const auto background = static_cast<short>(best % 16);
+  if (foreground == zeroForeground && background == zeroBackground) return;
+  if (assume_default_colors(foreground, background) != OK) return;
+  zeroForeground = foreground;
+  zeroBackground = background;
+  forgetShown();
+}
+
+// Where the view only moves up or down, moves what the terminal lines were
+// given along with it, in curses' window too, so that only the lines coming
+// into view are given anew (ncurses finds the scroll for the terminal itself).
+// The exposed lines are [exposedFirst, exposedEnd).
+bool CursesTerminal::Session::scrollTo(const Viewport& next, int& exposedFirst, int& exposedEnd) {
+  Viewport unmoved = next;
+  unmoved.rowOffset = viewport.rowOffset;
+  if (!(unmoved == viewport)) return false;
+  // The viewport's sizes are LINES and COLS (term.h takes their names).
+  const int viewLines = next.statusLine ? LINES - 1 : LINES;
+  const int shift = next.rowOffset - viewport.rowOffset;
+  if (shift == 0 || std::abs(shift) >= viewLines) return false;
+  // Only for the scroll: a window that may scroll would scroll when its
+  // bottom right cell is written.
+  scrollok(stdscr, TRUE);
+  wsetscrreg(stdscr, 0, viewLines - 1);
+  const bool scrolled = wscrl(stdscr, shift) == OK;
+  wsetscrreg(stdscr, 0, LINES - 1);
+  scrollok(stdscr, FALSE);
+  if (!scrolled) return false;
+  const auto width = static_cast<std::ptrdiff_t>(COLS);
+  const auto first = shown.begin();
+  const auto last = first + viewLines * width;
+  if (shift > 0) {
+    std::copy(first + shift * width, last, first);
+    exposedFirst = viewLines - shift;
+  } else {
+    std::copy_backward(first, last + shift * width, last);
+    exposedFirst = 0;
+  }
+  exposedEnd = exposedFirst + std::abs(shift);
+  std::fill(first + exposedFirst * width, first + exposedEnd * width, kUnknownCell);
+  return true;
+}
+
+void CursesTerminal::Session::draw() {
+  syncSize();
+  const Viewport next =
+      viewport.follow(LINES, COLS, lastCursor.row, lastCursor.column, statusRowInUse);
+  int exposedFirst = 0;
+  int exposedEnd = 0;
+  if (!(next == viewport) && !redrawAll && !scrollTo(next, exposedFirst, exposedEnd)) {
+    redrawAll = true;
+  }
+  viewport = next;
+  if (!redrawAll) {
+    int changed = 0;
+    for (int line = 0; line < LINES; ++line) {
+      const int row = viewport.rowAt(line);
+      if (row != 0 && dirtyRows[static_cast<std::size_t>(row)]) ++changed;
+    }
+    if (changed * 2 > LINES) redrawAll = true;
+  }
+  if (redrawAll && colour) choosePairZero();
+  for (int line = 0; line < LINES; ++line) {
+    const int row = viewport.rowAt(line);
+    if (redrawAll || (line >= exposedFirst && line < exposedEnd) ||
+        (row != 0 && dirtyRows[static_cast<std::size_t>(row)])) {
+      drawLine(line, row);
+    }
+  }
+  dirtyRows.fill(false);
+  redrawAll = false;
   const int visibility = lastCursor.visible ? 1 : 0;
   if (visibility != cursorVisibility) {
     curs_set(visibility);
@@ -394,7 +515,14 @@ void CursesTerminal::end() {
 
 void CursesTerminal::present(const Grid& grid, const CursorState& cursor) {
   Session& s = *session_;
-  s.lastGrid = grid;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const Cell* from = &grid.cell(row, 1);
+    Cell* to = &s.lastGrid.cell(row, 1);
+    if (sameRow(from, to)) continue;
+    std::copy_n(from, kScreenColumns, to);
+    s.dirtyRows[static_cast<std::size_t>(row)] = true;
+  }
+  if (s.dirtyRows[kScreenRows]) s.statusRowInUse = statusRowUsed(s.lastGrid);
   s.lastCursor = cursor;
   s.presented = true;
   if (s.active) s.draw();

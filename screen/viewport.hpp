@@ -23,6 +23,8 @@ struct Viewport {
   int columnAt(int column) const;
   // The terminal line (from 0) that shows a screen row, -1 where none does.
   int lineOf(int row) const;
+
+  bool operator==(const Viewport&) const = default;
 };
 
 }  // namespace varnidex

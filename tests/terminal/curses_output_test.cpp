@@ -1,0 +1,223 @@
+// What the ncurses backend sends to a real pseudo-terminal for one present:
+// a changed cell or a cursor move must cost a few bytes and no colour change,
+// on the light grey screen of the start as well as on a bright white one. And
+// a small terminal whose view scrolls by a line shows the right lines.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <clocale>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "screen/curses_terminal.hpp"
+#include "tests/support/tmux_session.hpp"
+
+namespace varnidex::testing {
+namespace {
+
+struct Step {
+  Grid grid;
+  CursorState cursor;
+};
+
+// A screen as the program draws it: blue title and key-help bars, the rest
+// in `fg` on black, a few lines of text, and a number at row 5, column 25.
+Grid page(std::uint8_t fg, char32_t digit = U'0') {
+  Grid grid;
+  grid.fill(Cell{U' ', fg, 0, false});
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    grid.cell(1, column) = Cell{U'T', 15, 1, false};
+    grid.cell(49, column) = Cell{U'K', 14, 1, false};
+  }
+  for (int row = 4; row <= 40; ++row) {
+    for (int column = 5; column <= 30; ++column) grid.cell(row, column).ch = U'a';
+  }
+  grid.cell(5, 25).ch = digit;
+  return grid;
+}
+
+// Presents the steps in order, in a pseudo-terminal of 80x50 (xterm with 256
+// colours), and returns what each present sent.
+std::vector<std::string> outputOf(const std::vector<Step>& steps) {
+  int presented[2];
+  int proceed[2];
+  if (::pipe(presented) != 0 || ::pipe(proceed) != 0) return {};
+  winsize size{};
+  size.ws_row = 50;
+  size.ws_col = 80;
+  int master = -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+  if (child < 0) return {};
+  if (child == 0) {
+    ::setenv("TERM", "xterm-256color", 1);
+    ::unsetenv("NO_COLOR");
+    std::setlocale(LC_ALL, "C.UTF-8");
+    CursesTerminal terminal;
+    if (!terminal.begin()) ::_exit(3);
+    char go = 0;
+    for (const Step& step : steps) {
+      terminal.present(step.grid, step.cursor);
+      if (::write(presented[1], "p", 1) != 1 || ::read(proceed[0], &go, 1) != 1) ::_exit(4);
+    }
+    terminal.end();
+    ::_exit(0);
+  }
+  ::close(presented[1]);
+  ::close(proceed[0]);
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  std::string pending;
+  auto readAvailable = [&] {
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) {
+      pending.append(buffer, static_cast<std::size_t>(got));
+    }
+  };
+  std::vector<std::string> sent;
+  while (sent.size() < steps.size()) {
+    pollfd waits[2] = {{master, POLLIN, 0}, {presented[0], POLLIN, 0}};
+    if (::poll(waits, 2, 10000) <= 0) break;
+    readAvailable();
+    if ((waits[1].revents & (POLLIN | POLLHUP)) == 0) continue;
+    char mark = 0;
+    if (::read(presented[0], &mark, 1) != 1) break;
+    // The present's bytes were written before the mark: all are readable now.
+    readAvailable();
+    sent.push_back(pending);
+    pending.clear();
+    if (::write(proceed[1], "g", 1) != 1) break;
+  }
+  // The child's last output (leaving the session) must be read for it to end.
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    pollfd wait{master, POLLIN, 0};
+    ::poll(&wait, 1, 100);
+    readAvailable();
+  }
+  ::close(master);
+  ::close(presented[0]);
+  ::close(proceed[1]);
+  return sent;
+}
+
+bool setsAttributes(const std::string& bytes) {
+  for (std::size_t start = bytes.find("\x1b["); start != std::string::npos;
+       start = bytes.find("\x1b[", start + 2)) {
+    std::size_t end = start + 2;
+    while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) != 0 ||
+                                  bytes[end] == ';')) {
+      ++end;
+    }
+    if (end < bytes.size() && bytes[end] == 'm') return true;
+  }
+  return bytes.find("\x1b(B") != std::string::npos;
+}
+
+std::string escaped(const std::string& bytes) {
+  std::string text;
+  for (const char ch : bytes) text += ch == '\x1b' ? std::string("\\e") : std::string(1, ch);
+  return text;
+}
+
+struct SmallChange {
+  const char* name;
+  std::vector<Step> steps;  // the last one is measured
+  std::size_t limit;
+};
+
+TEST(CursesOutput, ASmallChangeCostsAFewBytesAndNoColourChange) {
+  const CursorState atNumber{5, 26, true};
+  const CursorState below{6, 26, true};
+  const SmallChange cases[] = {
+      {"a cursor move on the light grey screen",
+       {{page(7), atNumber}, {page(7), below}},
+       12},
+      {"a digit on the light grey screen",
+       {{page(7), atNumber}, {page(7, U'1'), atNumber}},
+       24},
+      {"a digit on a bright white screen after a light grey one",
+       {{page(7), atNumber}, {page(15), atNumber}, {page(15, U'1'), atNumber}},
+       24},
+      {"a cursor move on a bright white screen",
+       {{page(7), atNumber}, {page(15), atNumber}, {page(15), below}},
+       12},
+      {"a digit on the light grey screen after a bright white one",
+       {{page(15), atNumber}, {page(7), atNumber}, {page(7, U'1'), atNumber}},
+       24},
+  };
+  for (const SmallChange& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> sent = outputOf(c.steps);
+    ASSERT_EQ(sent.size(), c.steps.size());
+    const std::string& last = sent.back();
+    EXPECT_FALSE(last.empty());
+    EXPECT_LE(last.size(), c.limit) << escaped(last);
+    EXPECT_FALSE(setsAttributes(last)) << escaped(last);
+  }
+}
+
+// The probe (page 1) at 80x24, with or without a message on the status row,
+// which keeps the bottom line while the lines above it scroll.
+TEST(CursesOutput, AViewThatScrollsByALineShowsTheLinesMovedAndTheNewOne) {
+  ASSERT_TRUE(support::tmuxAvailable()) << "tmux is needed (scripts/setup installs it)";
+  for (const bool status : {false, true}) {
+    SCOPED_TRACE(status ? "with a status message" : "without a status message");
+    char pattern[] = "/tmp/varnidex-scroll-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string directory = pattern;
+    support::TmuxSession pane({TERMINAL_PROBE, directory + "/keys.log"}, 80, 24, directory);
+    ASSERT_TRUE(support::waitUntil([&] { return pane.line(1).starts_with("Varnidex v"); }));
+    if (status) {
+      pane.type("!");
+      ASSERT_TRUE(support::waitUntil([&] { return pane.line(24).starts_with("STATUS MESSAGE"); }));
+    }
+    const int bottom = status ? 23 : 24;  // the last line that scrolls
+    // Down until the selection is on the bottom line, then once more: the view
+    // moves down. Then Up to the top line and once more: it moves up.
+    for (const char* key : {"Down", "Up"}) {
+      SCOPED_TRACE(key);
+      const int edge = std::string(key) == "Down" ? bottom : 1;
+      for (int presses = 0; pane.cursor().row != edge; ++presses) {
+        ASSERT_LT(presses, 80) << pane.describe();
+        const int row = pane.cursor().row;
+        pane.keys({key});
+        ASSERT_TRUE(support::waitUntil([&] { return pane.cursor().row != row; }));
+      }
+      std::vector<std::string> before;
+      for (int line = 1; line <= 24; ++line) before.push_back(pane.line(line));
+      pane.keys({key});
+      ASSERT_TRUE(support::waitUntil([&] { return pane.line(edge) != before[static_cast<std::size_t>(edge - 1)]; }))
+          << pane.describe();
+      // How far the lines moved: where the first line that stayed now is.
+      const bool down = edge == bottom;
+      int shift = 1;
+      while (shift < bottom && pane.line(down ? 1 : 1 + shift) !=
+                                        before[static_cast<std::size_t>(down ? shift : 0)]) {
+        ++shift;
+      }
+      ASSERT_LT(shift, bottom) << pane.describe();
+      for (int line = 1; line + shift <= bottom; ++line) {
+        const int now = down ? line : line + shift;
+        const int was = down ? line + shift : line;
+        EXPECT_EQ(pane.line(now), before[static_cast<std::size_t>(was - 1)]) << "line " << now;
+      }
+      EXPECT_EQ(pane.cursor().row, edge);
+      EXPECT_NE(pane.line(edge).find_first_not_of(' '), std::string::npos) << pane.describe();
+      if (status) {
+        EXPECT_TRUE(pane.line(24).starts_with("STATUS MESSAGE")) << pane.describe();
+      }
+    }
+    pane.keys({"Escape"});
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+  }
+}
+
+}  // namespace
+}  // namespace varnidex::testing
