@@ -1,28 +1,15 @@
 #include "tests/cli/cli_fixture.hpp"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 namespace varnidex::test {
 
 namespace fs = std::filesystem;
-
-void CliTest::SetUp() {
-  std::string pattern = (fs::temp_directory_path() / "varnidex-cli-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  scratch = pattern;
-}
-
-void CliTest::TearDown() {
-  std::error_code ignored;
-  fs::remove_all(scratch, ignored);
-}
 
 std::string CliTest::gameDirectory(const std::string& name) {
   const fs::path directory = scratch / name;
@@ -31,7 +18,7 @@ std::string CliTest::gameDirectory(const std::string& name) {
 }
 
 std::string CliTest::settingsFile(const std::string& directory) {
-  return (fs::path(directory) / "varnidex.hst").string();
+  return (fs::path(directory) / support::kSettingsName).string();
 }
 
 CliRun CliTest::run(const std::vector<std::string>& arguments, const std::string& input) {
@@ -63,19 +50,6 @@ CliRun CliTest::run(const std::vector<std::string>& arguments, const std::string
   result.out = readText(out);
   result.err = readText(err);
   return result;
-}
-
-Bytes CliTest::readBytes(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void CliTest::writeBytes(const std::string& file, const Bytes& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + file);
 }
 
 void CliTest::writeConfig(const std::string& directory, const Config& config) {

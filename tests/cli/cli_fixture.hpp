@@ -5,16 +5,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "config/config.hpp"
+#include "tests/support/scratch_dir.hpp"
 
 namespace varnidex::test {
 
-using Bytes = std::vector<std::uint8_t>;
+using support::Bytes;
+using support::readBytes;
+using support::writeBytes;
 
 struct CliRun {
   int status = -1;  // -1 when the program did not exit normally
@@ -24,22 +25,17 @@ struct CliRun {
 
 class CliTest : public ::testing::Test {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
   // A new empty game directory inside the scratch directory.
   std::string gameDirectory(const std::string& name);
   static std::string settingsFile(const std::string& directory);
 
   CliRun run(const std::vector<std::string>& arguments, const std::string& input = "");
 
-  static Bytes readBytes(const std::string& file);
-  static void writeBytes(const std::string& file, const Bytes& bytes);
   static void writeConfig(const std::string& directory, const Config& config);
   static Bytes imageOf(const Config& config);
   static std::string readText(const std::string& file);
 
-  std::filesystem::path scratch;
+  support::ScratchDir scratch;
 };
 
 }  // namespace varnidex::test

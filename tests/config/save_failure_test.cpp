@@ -10,19 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "tests/config/test_files.hpp"
+#include "tests/config/shell_command.hpp"
+#include "tests/support/scratch_dir.hpp"
 
 namespace varnidex {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Bytes;
+using support::Bytes;
+using support::entriesOf;
+using support::readBytes;
+using support::writeBytes;
 using test::CommandResult;
-using test::entriesOf;
-using test::readBytes;
 using test::runShell;
 using test::shellQuote;
-using test::writeBytes;
 
 const std::string kProbe = VARNIDEX_SAVE_PROBE;
 // LeakSanitizer cannot stop the world of a process that strace already traces.
@@ -37,7 +38,7 @@ bool haveTool(const std::string& name) {
 // Mounting needs root and a machine that lets a mount namespace be made.
 bool mountingAllowed() {
   static const bool allowed = [] {
-    test::ScratchDir scratch;
+    support::ScratchDir scratch;
     return runShell("unshare -m sh -c " +
                     shellQuote("mount -t tmpfs -o size=4k tmpfs " + shellQuote(scratch.str())))
                .exitStatus == 0;
@@ -74,7 +75,7 @@ class FailedSave : public testing::Test {
     EXPECT_EQ(entriesOf(game()), std::vector<std::string>{"varnidex.hst"});
   }
 
-  test::ScratchDir dir;
+  support::ScratchDir dir;
   Bytes oldFile;
 };
 

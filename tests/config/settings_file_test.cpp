@@ -10,16 +10,16 @@
 #include <string>
 
 #include "config/config.hpp"
-#include "tests/config/test_files.hpp"
+#include "tests/support/scratch_dir.hpp"
 
 namespace varnidex {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Bytes;
-using test::entriesOf;
-using test::readBytes;
-using test::writeBytes;
+using support::Bytes;
+using support::entriesOf;
+using support::readBytes;
+using support::writeBytes;
 
 Bytes imageOf(const Config& record) {
   return Bytes(record.image().begin(), record.image().end());
@@ -49,9 +49,9 @@ mode_t permissionsOf(const fs::path& file) {
 
 class SettingsFile : public testing::Test {
  protected:
-  fs::path file() const { return dir / "varnidex.hst"; }
+  fs::path file() const { return dir.settingsFile(); }
 
-  test::ScratchDir dir;
+  support::ScratchDir dir;
   Config record;
 };
 

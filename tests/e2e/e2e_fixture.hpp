@@ -2,23 +2,22 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "config/config.hpp"
+#include "tests/support/scratch_dir.hpp"
 #include "tests/support/tmux_session.hpp"
 
 namespace varnidex::e2e {
 
+using support::Bytes;
 using support::CellStyle;
 using support::Finished;
 using support::PaneCursor;
@@ -34,8 +33,6 @@ inline constexpr const char* kShellLine = "shell before varnidex";
 inline constexpr const char* kQuitFarewell = "Thank you for using Varnidex.";
 inline constexpr const char* kSaveFarewell =
     "Configuration has been saved. Thank you for using Varnidex.";
-
-using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes bytesOf(const Config& config) {
   return Bytes(config.image().begin(), config.image().end());
@@ -55,16 +52,11 @@ class EndToEndTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(tmuxAvailable())
         << "the end-to-end tests need tmux (a terminal emulator), and `tmux -V` does not run";
-    // Short, so that a save failure's path fits on one row uncut.
-    std::string pattern = "/tmp/vx-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
   }
   void TearDown() override {
     std::error_code ignored;
     std::filesystem::permissions(settingsFile(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(directory, ignored);
     std::filesystem::remove(report(), ignored);
   }
 
@@ -79,7 +71,7 @@ class EndToEndTest : public ::testing::Test {
     return start(columns, rows, directory.string());
   }
 
-  std::filesystem::path settingsFile() const { return directory / "varnidex.hst"; }
+  std::filesystem::path settingsFile() const { return scratch.settingsFile(); }
   // Where the launcher tells the program's pid and how it ended; not in the game directory.
   std::filesystem::path report() const { return directory.string() + ".report"; }
 
@@ -104,22 +96,13 @@ class EndToEndTest : public ::testing::Test {
     return ::testing::AssertionFailure() << "the program ended with " << ending;
   }
 
-  void writeFile(const Bytes& bytes) {
-    std::ofstream out(settingsFile(), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
+  void writeFile(const Bytes& bytes) { support::writeBytes(settingsFile(), bytes); }
+  Bytes fileBytes() const { return support::readBytes(settingsFile()); }
+  static std::set<std::string> listing(const std::filesystem::path& dir) {
+    const std::vector<std::string> names = support::entriesOf(dir);
+    return {names.begin(), names.end()};
   }
-  Bytes fileBytes() const {
-    std::ifstream in(settingsFile(), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::set<std::string> directoryListing() const {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-      names.insert(entry.path().filename().string());
-    }
-    return names;
-  }
+  std::set<std::string> directoryListing() const { return listing(directory); }
 
   // Waits until row (1-based) of the pane holds text from column on.
   static ::testing::AssertionResult showsAt(const TmuxSession& pane, int row, int column,
@@ -165,7 +148,8 @@ class EndToEndTest : public ::testing::Test {
     return terminalRestored(pane);
   }
 
-  std::filesystem::path directory;
+  support::ScratchDir scratch;
+  const std::filesystem::path directory = scratch.path();
 };
 
 }  // namespace varnidex::e2e

@@ -2,10 +2,7 @@
 // and a way to run the key loop over scripted keys.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +12,7 @@
 #include "editor/program.hpp"
 #include "screen/setting_lines.hpp"
 #include "tests/screen/screen_fixture.hpp"
+#include "tests/support/scratch_dir.hpp"
 
 namespace varnidex {
 
@@ -25,13 +23,10 @@ class EditorTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    std::string pattern = (std::filesystem::temp_directory_path() / "varnidex-editor-XXXXXX");
-    directory = mkdtemp(pattern.data());
     gameDirectory = directory;
   }
   void TearDown() override {
     clearStatusMessage();
-    std::filesystem::remove_all(directory);
     ScreenTest::TearDown();
   }
 
@@ -81,17 +76,14 @@ class EditorTest : public ScreenTest {
     const std::size_t from = static_cast<std::size_t>(e.column) - 1 + std::string(e.label).size();
     return row(e.row).substr(from, n);
   }
-  std::filesystem::path settingsFile() const { return directory / "varnidex.hst"; }
-  std::vector<char> fileBytes() const {
-    std::ifstream in(settingsFile(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  std::filesystem::path settingsFile() const { return scratch.settingsFile(); }
+  support::Bytes fileBytes() const { return support::readBytes(settingsFile()); }
   void writeFile(const Config::Image& image) const {
-    std::ofstream(settingsFile(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    support::writeBytes(settingsFile(), support::Bytes(image.begin(), image.end()));
   }
 
-  std::filesystem::path directory;
+  support::ScratchDir scratch;
+  const std::filesystem::path directory = scratch.path();
 };
 
 }  // namespace varnidex

@@ -3,13 +3,10 @@
 // behind does not stop the next save.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <random>
 #include <thread>
 
@@ -26,25 +23,12 @@ constexpr int kSaves = 300;
 // '+' on the first line, then F10, as xterm sends them.
 constexpr const char* kPlusAndF10 = "+\x1b[21~";
 
-Bytes readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using support::readBytes;
 
 class KillNineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = "/tmp/vx-kill-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-    std::ofstream(settingsFile(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(oldImage().data()), 174);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(directory, ignored);
-  }
-  fs::path settingsFile() const { return directory / kSettingsName; }
+  void SetUp() override { support::writeBytes(settingsFile(), oldImage()); }
+  fs::path settingsFile() const { return scratch.settingsFile(); }
   fs::path tempFile() const { return directory / kTempName; }
 
   // One run up to F10; killed after delay unless delay is negative.
@@ -64,7 +48,8 @@ class KillNineTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  fs::path directory;
+  support::ScratchDir scratch;
+  const fs::path directory = scratch.path();
 };
 
 TEST_F(KillNineTest, EverySaveLeavesTheOldOrTheNewFileWholeAndAStaleTempFileIsCleared) {

@@ -13,7 +13,7 @@
 
 namespace varnidex::e2e {
 
-inline constexpr const char* kSettingsName = "varnidex.hst";
+using support::kSettingsName;
 inline constexpr const char* kTempName = "varnidex.hst.tmp";
 
 // What the settings file of these tests starts as: not the defaults, so that

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,9 @@ namespace varnidex::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using support::readBytes;
 using support::shellQuoted;
+using support::writeBytes;
 
 enum class Setup { WriteProtectedFile, MissingDirectory, ReadOnlyDirectory, FullDisk, Injected };
 
@@ -28,25 +28,6 @@ struct SaveFault {
 
 void PrintTo(const SaveFault& fault, std::ostream* out) {
   *out << fault.name;
-}
-
-Bytes readBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const fs::path& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-std::set<std::string> listing(const fs::path& directory) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    names.insert(entry.path().filename().string());
-  }
-  return names;
 }
 
 // Mounting needs root and a machine that lets a mount namespace be made.

@@ -2,7 +2,6 @@
 // probe program, which draws the frame and page 1 with the screen layer.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/scratch_dir.hpp"
 #include "tests/support/tmux_session.hpp"
 
 namespace varnidex::testing {
@@ -38,16 +38,9 @@ class CursesTerminalTest : public ::testing::Test {
       GTEST_FAIL() << "tmux cannot be run: it is needed by the terminal tests (scripts/setup "
                       "installs it)";
     }
-    char pattern[] = "/tmp/varnidex-terminal-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    directory_ = pattern;
     log_ = directory_ / "keys.log";
   }
-  void TearDown() override {
-    pane_.reset();
-    std::error_code ignored;
-    fs::remove_all(directory_, ignored);
-  }
+  void TearDown() override { pane_.reset(); }
 
   // Runs the probe in a shell that shows a line before it and, after it, its
   // exit status and whether the terminal modes (stty) are as they were.
@@ -113,7 +106,8 @@ class CursesTerminalTest : public ::testing::Test {
     EXPECT_EQ(text.find(kTitleStart), std::string::npos) << text;
   }
 
-  fs::path directory_;
+  support::ScratchDir scratch_;
+  const fs::path directory_ = scratch_.path();
   fs::path log_;
   std::unique_ptr<TmuxSession> pane_;
 };

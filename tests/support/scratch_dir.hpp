@@ -1,5 +1,5 @@
-// Real files for the settings-file tests: a scratch directory, whole-file
-// reads and writes, and running a shell command.
+// A scratch directory for tests that need real files, and whole-file reads
+// and writes of the bytes in them.
 #pragma once
 
 #include <cstdint>
@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
-namespace varnidex::test {
+namespace varnidex::support {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A fresh directory under the system's temp directory, removed with all it holds.
+inline constexpr const char* kSettingsName = "varnidex.hst";
+
+// A fresh directory, removed with all it holds. Its path is short and under
+// /tmp whatever TMPDIR says, so that a message naming a file in it fits on
+// one row of an 80-column screen.
 class ScratchDir {
  public:
   ScratchDir();
@@ -21,22 +25,18 @@ class ScratchDir {
 
   const std::filesystem::path& path() const { return path_; }
   std::string str() const { return path_.string(); }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+  std::filesystem::path settingsFile() const { return path_ / kSettingsName; }
 
  private:
   std::filesystem::path path_;
 };
 
+// Both throw std::runtime_error when the file cannot be read or written.
 Bytes readBytes(const std::filesystem::path& file);
 void writeBytes(const std::filesystem::path& file, const Bytes& bytes);
+
 // The names in a directory, sorted.
 std::vector<std::string> entriesOf(const std::filesystem::path& directory);
 
-struct CommandResult {
-  int exitStatus = -1;  // -1 when the command did not exit normally
-  std::string output;   // stdout and stderr together
-};
-CommandResult runShell(const std::string& command);
-std::string shellQuote(const std::string& text);
-
-}  // namespace varnidex::test
+}  // namespace varnidex::support
