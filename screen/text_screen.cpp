@@ -1,6 +1,7 @@
 #include "screen/text_screen.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -152,10 +153,13 @@ void writeText(std::string_view text) { writeItem(std::string(text)); }
 
 void writeInteger(std::int32_t value) { writeItem(std::to_string(value)); }
 
+// Always with a decimal point: the locale the program runs in must not turn
+// 1.20 into 1,20.
 void writeReal(double value) {
   char buffer[512];
-  std::snprintf(buffer, sizeof buffer, state.fixed ? "%.*f" : "%.*g", state.precision, value);
-  writeItem(buffer);
+  const auto format = state.fixed ? std::chars_format::fixed : std::chars_format::general;
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, format, state.precision).ptr;
+  writeItem(std::string(buffer, end));
 }
 
 void setWidth(int n) { state.width = n; }

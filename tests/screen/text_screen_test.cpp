@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "tests/screen/screen_fixture.hpp"
+#include "tests/support/scratch_dir.hpp"
 
 namespace varnidex {
 namespace {
@@ -173,6 +176,25 @@ TEST_F(TextScreenTest, FixedRealsHaveTheSetPrecisionUntilChanged) {
     Console::writeReal(c.value);
     EXPECT_EQ(row(1), fullRow(c.shown)) << c.value;
   }
+}
+
+TEST_F(TextScreenTest, RealsKeepTheirDecimalPointInALocaleWithADecimalComma) {
+  // A German locale, made for the test: the machine may have none installed.
+  const support::ScratchDir locales;
+  const std::string make = "localedef -i de_DE -f UTF-8 " + locales.str() + "/de_DE.UTF-8 2>/dev/null";
+  ::setenv("LOCPATH", locales.str().c_str(), 1);
+  const bool made = std::system(make.c_str()) == 0 && std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+  const bool comma = made && std::string(std::localeconv()->decimal_point) == ",";
+  if (comma) {
+    Console::setPrecision(2);
+    Console::setFixed();
+    Console::setWidth(4);
+    Console::writeReal(1.2);
+  }
+  std::setlocale(LC_NUMERIC, "C");
+  ::unsetenv("LOCPATH");
+  if (!comma) GTEST_SKIP() << "no locale with a decimal comma could be made with localedef";
+  EXPECT_EQ(row(1), fullRow("1.20"));
 }
 
 TEST_F(TextScreenTest, AHugeRealRunsOffTheRowWithoutSpilling) {
