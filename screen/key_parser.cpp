@@ -118,18 +118,46 @@ int firstParameter(std::string_view parameters) {
   return n;
 }
 
+// The modifier of a key as xterm numbers it: 1 none, 2 Shift, 3 and up Alt or Ctrl.
+int modifierParameter(std::string_view parameters) {
+  const std::size_t semicolon = parameters.find(';');
+  if (semicolon == std::string_view::npos) return 1;
+  const int m = firstParameter(parameters.substr(semicolon + 1));
+  return m <= 0 ? 1 : m;
+}
+
+bool isFunctionKey(ScanCode code) {
+  return (code >= ScanCode::F1 && code <= ScanCode::F10) || code == ScanCode::F11 ||
+         code == ScanCode::F12;
+}
+
+// A key pressed with a modifier is another key, as on the PC keyboard: Shift
+// leaves the cursor and page keys as they are, while a shifted function key
+// and anything with Ctrl or Alt have codes of their own, which nothing acts
+// on. So Shift+F10 or Ctrl+F10 never saves and quits.
+KeyBytes withModifier(std::optional<ScanCode> code, int modifier) {
+  if (!code) return kUnknownKey;
+  if (modifier == 1 || (modifier == 2 && !isFunctionKey(*code))) return extendedKey(*code);
+  return kUnknownKey;
+}
+
 KeyBytes csiKey(std::string_view parameters, std::uint8_t last) {
   const int n = firstParameter(parameters);
-  std::optional<ScanCode> code;
   if (n < 0) return kUnknownKey;
+  int modifier = modifierParameter(parameters);
+  std::optional<ScanCode> code;
   if (last == '~' || last == '^' || last == '$' || last == '@') {
     code = tildeKey(n);
+    // rxvt marks Shift with '$', Ctrl with '^' and both with '@'.
+    if (last == '$') modifier = 2;
+    if (last == '^' || last == '@') modifier = 5;
   } else if (inRange(last, 'a', 'd')) {
     if (parameters.empty()) code = letterKey(last);  // rxvt's shifted arrows
+    modifier = 2;
   } else if (n <= 1) {
     code = letterKey(last);
   }
-  return code ? extendedKey(*code) : kUnknownKey;
+  return withModifier(code, modifier);
 }
 
 Parsed parseOne(std::string_view bytes, bool final, Sequences registered);
@@ -182,8 +210,10 @@ Parsed parseSs3(std::string_view bytes, bool final) {
   if (i == 2) {
     if (const auto character = keypadCharacter(last)) return key(3, characterKey(*character));
   }
-  const auto code = letterKey(last);
-  return code ? key(i + 1, *code) : unknown(i + 1);
+  // A digit before the letter is the modifier; rxvt's lower-case arrows are Ctrl ones.
+  int modifier = i > 2 ? firstParameter(bytes.substr(2, i - 2)) : 1;
+  if (inRange(last, 'a', 'd')) modifier = 5;
+  return Parsed{i + 1, withModifier(letterKey(last), modifier), false};
 }
 
 // The longest registered sequence at the front; incomplete where the bytes
