@@ -1,6 +1,7 @@
 #include "editor/edit_actions.hpp"
 
 #include "config/config.hpp"
+#include "editor/key_loop.hpp"
 #include "editor/line_rules.hpp"
 #include "editor/line_values.hpp"
 #include "screen/program_state.hpp"
@@ -33,7 +34,9 @@ void step(int direction) {
   drawLine();
 }
 
-bool isEntryKey(std::uint8_t key) { return (key >= '0' && key <= '9') || key == kBackspaceKey; }
+// The keys that start digit entry go on with it; Backspace is the one that is no digit.
+bool isEntryKey(std::uint8_t key) { return actionOf(key) == KeyAction::TypeNumber; }
+bool isDigit(std::uint8_t key) { return key >= '0' && key <= '9'; }
 
 }  // namespace
 
@@ -53,12 +56,13 @@ void typeNumber(std::uint8_t key) {
   const std::int16_t old = lineValue();
   std::int16_t number = old;
   while (isEntryKey(key)) {
-    number = key == kBackspaceKey ? wrap16(number / 10) : wrap16(number * 10 + (key - '0'));
+    number = isDigit(key) ? wrap16(number * 10 + (key - '0')) : wrap16(number / 10);
     storeLineValue(number, false);
     drawLine();
     key = Console::readKey();
   }
-  if (key == kEscKey) number = old;
+  // The key that quits the editor cancels the entry instead.
+  if (actionOf(key) == KeyAction::Quit) number = old;
   storeLineValue(number, true);
   drawLine();
 }

@@ -5,9 +5,6 @@
 
 namespace varnidex {
 
-inline constexpr std::uint8_t kBackspaceKey = 8;
-inline constexpr std::uint8_t kEscKey = 27;
-
 void stepUp();
 void stepDown();
 void toggleLine();

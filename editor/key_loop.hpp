@@ -27,22 +27,23 @@ struct KeyBinding {
   std::uint8_t first;
   std::uint8_t last;
   KeyAction action;
-  const char* keys;  // the keys that send these bytes
+  const char* keys;  // the keys that send these bytes, for the help text
+  const char* does;
 };
 
 inline constexpr std::array kKeyBindings{
-    KeyBinding{8, 8, KeyAction::TypeNumber, "Backspace"},
-    KeyBinding{'0', '9', KeyAction::TypeNumber, "0-9"},
-    KeyBinding{13, 13, KeyAction::ToggleLine, "Enter"},
-    KeyBinding{' ', ' ', KeyAction::ToggleLine, "Space"},
-    KeyBinding{'+', '+', KeyAction::StepUp, "+"},
-    KeyBinding{'-', '-', KeyAction::StepDown, "-"},
-    KeyBinding{27, 27, KeyAction::Quit, "Esc"},
-    KeyBinding{68, 68, KeyAction::SaveAndQuit, "F10, D"},
-    KeyBinding{72, 72, KeyAction::LineUp, "Up, H"},
-    KeyBinding{80, 80, KeyAction::LineDown, "Down, P"},
-    KeyBinding{73, 73, KeyAction::PageUp, "PgUp, I"},
-    KeyBinding{81, 81, KeyAction::PageDown, "PgDn, Q"},
+    KeyBinding{'0', '9', KeyAction::TypeNumber, "0-9", "type a number, built on the value shown"},
+    KeyBinding{8, 8, KeyAction::TypeNumber, "Backspace", "the same, dropping the last digit"},
+    KeyBinding{13, 13, KeyAction::ToggleLine, "Enter", "toggle yes/no; step a state or the fighter range"},
+    KeyBinding{' ', ' ', KeyAction::ToggleLine, "Space", "the same as Enter"},
+    KeyBinding{'+', '+', KeyAction::StepUp, "+", "step the value up (yes/no: toggle)"},
+    KeyBinding{'-', '-', KeyAction::StepDown, "-", "step the value down (yes/no: toggle)"},
+    KeyBinding{27, 27, KeyAction::Quit, "Esc", "leave without saving; in a number: undo it"},
+    KeyBinding{68, 68, KeyAction::SaveAndQuit, "F10, D", "save and leave"},
+    KeyBinding{72, 72, KeyAction::LineUp, "Up, H", "the line above"},
+    KeyBinding{80, 80, KeyAction::LineDown, "Down, P", "the line below"},
+    KeyBinding{73, 73, KeyAction::PageUp, "PgUp, I", "the previous page"},
+    KeyBinding{81, 81, KeyAction::PageDown, "PgDn, Q", "the next page"},
 };
 
 KeyAction actionOf(std::uint8_t key);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "editor/key_loop.hpp"
 #include "editor/program.hpp"
 #include "screen/curses_terminal.hpp"
 #include "screen/frame.hpp"
@@ -11,19 +12,23 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: varnidex [GAME-DIRECTORY]\n"
-    "Edits the settings file varnidex.hst of a game directory (default: the current one).\n"
-    "Keys: Up/Down select a line, PgUp/PgDn change the page, + and - step a value,\n"
-    "Enter or Space toggle, digits type a number, Esc leaves without saving,\n"
-    "F10 saves and leaves.\n";
+void printUsage() {
+  std::fputs(
+      "Usage: varnidex [GAME-DIRECTORY]\n"
+      "Edits the settings file varnidex.hst of a game directory (default: the current one).\n"
+      "Keys:\n",
+      stdout);
+  for (const varnidex::KeyBinding& binding : varnidex::kKeyBindings) {
+    std::printf("  %-10s %s\n", binding.keys, binding.does);
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
+    printUsage();
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -8,8 +8,6 @@ namespace varnidex {
 inline constexpr std::string_view kQuitFarewell = "Thank you for using Varnidex.\n";
 inline constexpr std::string_view kSaveFarewell =
     "Configuration has been saved. Thank you for using Varnidex.\n";
-// The row the frame leaves free, where a failed save is reported.
-inline constexpr int kStatusRow = 50;
 
 // Takes the game directory from the arguments, loads the settings, sets up the
 // screen and runs the key loop. False where the screen could not be started.

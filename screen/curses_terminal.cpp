@@ -105,7 +105,7 @@ std::string printableName(const char* name) {
 
 bool statusRowUsed(const Grid& grid) {
   for (int column = 1; column <= kScreenColumns; ++column) {
-    if (grid.cell(kScreenRows, column).ch != U' ') return true;
+    if (grid.cell(kStatusRow, column).ch != U' ') return true;
   }
   return false;
 }
@@ -522,7 +522,7 @@ void CursesTerminal::present(const Grid& grid, const CursorState& cursor) {
     std::copy_n(from, kScreenColumns, to);
     s.dirtyRows[static_cast<std::size_t>(row)] = true;
   }
-  if (s.dirtyRows[kScreenRows]) s.statusRowInUse = statusRowUsed(s.lastGrid);
+  if (s.dirtyRows[kStatusRow]) s.statusRowInUse = statusRowUsed(s.lastGrid);
   s.lastCursor = cursor;
   s.presented = true;
   if (s.active) s.draw();

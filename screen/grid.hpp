@@ -9,6 +9,9 @@ namespace varnidex {
 
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 50;
+// The last row, which the frame leaves free: the editor reports a failed save
+// there, and a terminal too small for the screen keeps it in sight.
+inline constexpr int kStatusRow = kScreenRows;
 
 // One character cell: a Unicode character and its DOS colours (0..15).
 struct Cell {

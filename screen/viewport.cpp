@@ -29,7 +29,7 @@ Viewport Viewport::follow(int newLines, int newColumns, int cursorRow, int curso
   const int viewLines = next.statusLine ? next.lines - 1 : next.lines;
   // A cursor on the status row stands on the last line: the view stays.
   const int row =
-      next.statusLine && cursorRow >= kScreenRows ? rowOffset + 1 : std::clamp(cursorRow, 1, rows);
+      next.statusLine && cursorRow >= kStatusRow ? rowOffset + 1 : std::clamp(cursorRow, 1, rows);
   next.rowOffset = followPosition(rowOffset, row - 1, viewLines, rows);
   const int column = std::clamp(cursorColumn, 1, kScreenColumns);
   next.columnOffset = followPosition(columnOffset, column - 1, next.columns, kScreenColumns);
@@ -38,7 +38,7 @@ Viewport Viewport::follow(int newLines, int newColumns, int cursorRow, int curso
 
 int Viewport::rowAt(int line) const {
   if (line < 0 || line >= lines) return 0;
-  if (statusLine) return line == lines - 1 ? kScreenRows : rowOffset + line + 1;
+  if (statusLine) return line == lines - 1 ? kStatusRow : rowOffset + line + 1;
   const int row = rowOffset + line + 1;
   return row <= kScreenRows ? row : 0;
 }
@@ -50,7 +50,7 @@ int Viewport::columnAt(int column) const {
 }
 
 int Viewport::lineOf(int row) const {
-  if (statusLine && row == kScreenRows) return lines - 1;
+  if (statusLine && row == kStatusRow) return lines - 1;
   const int line = row - 1 - rowOffset;
   const int viewLines = statusLine ? lines - 1 : lines;
   return line >= 0 && line < viewLines ? line : -1;
