@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "screen/curses_terminal.hpp"
+#include "tests/support/scratch_dir.hpp"
 #include "tests/support/tmux_session.hpp"
 
 namespace varnidex::testing {
@@ -168,9 +169,8 @@ TEST(CursesOutput, AViewThatScrollsByALineShowsTheLinesMovedAndTheNewOne) {
   ASSERT_TRUE(support::tmuxAvailable()) << "tmux is needed (scripts/setup installs it)";
   for (const bool status : {false, true}) {
     SCOPED_TRACE(status ? "with a status message" : "without a status message");
-    char pattern[] = "/tmp/varnidex-scroll-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string directory = pattern;
+    const support::ScratchDir scratch;
+    const std::string directory = scratch.str();
     support::TmuxSession pane({TERMINAL_PROBE, directory + "/keys.log"}, 80, 24, directory);
     ASSERT_TRUE(support::waitUntil([&] { return pane.line(1).starts_with("Varnidex v"); }));
     if (status) {
