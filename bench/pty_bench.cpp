@@ -84,8 +84,11 @@ class Session {
       const auto now = Clock::now();
       const auto wait = out.empty() ? deadline - now : quiet;
       if (wait <= Clock::duration::zero()) break;
-      struct pollfd fd {master_, POLLIN, 0};
-      const int timeout = static_cast<int>(std::chrono::duration_cast<Milliseconds>(wait).count()) + 1;
+      struct pollfd fd {
+        master_, POLLIN, 0
+      };
+      const int timeout =
+          static_cast<int>(std::chrono::duration_cast<Milliseconds>(wait).count()) + 1;
       if (poll(&fd, 1, timeout) <= 0) break;
       char buffer[65536];
       const ssize_t n = read(master_, buffer, sizeof buffer);
@@ -141,7 +144,8 @@ class Session {
 class TempDirectory {
  public:
   TempDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varnidex-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "varnidex-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path = pattern;
   }
@@ -178,7 +182,7 @@ const Milliseconds kLimit(3000);
 // One key to measure: the keys that lead to it, and the key itself.
 struct KeyCase {
   const char* name;
-  std::string before;  // sent, one key at a time, before the measured key
+  std::string before;                // sent, one key at a time, before the measured key
   std::vector<std::string> presses;  // one measured press; a cycle of them when repeated
 };
 
@@ -207,11 +211,14 @@ struct Figures {
 void expectExit(Session& session, const char* what) {
   struct rusage usage {};
   const int status = session.finish(usage);
-  if (status != 0) throw std::runtime_error(std::string(what) + ": the program ended with status " + std::to_string(status));
+  if (status != 0)
+    throw std::runtime_error(std::string(what) + ": the program ended with status " +
+                             std::to_string(status));
 }
 
 // Sends keys one at a time, each after the program has answered the last one.
-void sendEach(Session& session, const std::vector<std::string>& keys, Milliseconds quiet, Milliseconds limit) {
+void sendEach(Session& session, const std::vector<std::string>& keys, Milliseconds quiet,
+              Milliseconds limit) {
   for (const std::string& key : keys) {
     session.send(key);
     session.drain(quiet, limit);
@@ -260,7 +267,8 @@ void measureBytes(const std::string& program, Size size, Figures& figures) {
   figures.privateKiB = session.procKiB("smaps_rollup", {"Private_Clean:", "Private_Dirty:"});
   session.send(kEsc);
   struct rusage usage {};
-  if (session.finish(usage) != 0) throw std::runtime_error("the byte session did not end with status 0");
+  if (session.finish(usage) != 0)
+    throw std::runtime_error("the byte session did not end with status 0");
   figures.maxRssKiB = usage.ru_maxrss;
 }
 
@@ -287,7 +295,8 @@ long callgrindTotal(const std::string& file) {
   std::ifstream in(file);
   std::string line;
   while (std::getline(in, line)) {
-    if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0) return std::stol(line.substr(line.find(':') + 1));
+    if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
+      return std::stol(line.substr(line.find(':') + 1));
   }
   throw std::runtime_error("no totals in " + file);
 }
@@ -309,9 +318,11 @@ long instructions(const std::string& program, Size size, const std::vector<std::
     session.send(kEsc);
     expectExit(session, "callgrind run");
     const auto t3 = Clock::now();
-    auto ms = [](auto d) { return static_cast<long>(std::chrono::duration_cast<Milliseconds>(d).count()); };
-    std::fprintf(stderr, "callgrind session of %zu keys: start %ld ms, keys %ld ms, end %ld ms\n", keys.size(),
-                 ms(t1 - t0), ms(t2 - t1), ms(t3 - t2));
+    auto ms = [](auto d) {
+      return static_cast<long>(std::chrono::duration_cast<Milliseconds>(d).count());
+    };
+    std::fprintf(stderr, "callgrind session of %zu keys: start %ld ms, keys %ld ms, end %ld ms\n",
+                 keys.size(), ms(t1 - t0), ms(t2 - t1), ms(t3 - t2));
   }
   return callgrindTotal(out);
 }
@@ -323,12 +334,14 @@ void measureInstructions(const std::string& program, Size size, Figures& figures
   for (const KeyCase& c : kKeyCases) {
     auto session = [&](int presses) {
       std::vector<std::string> keys = splitKeys(c.before);
-      for (int i = 0; i < presses; ++i) keys.push_back(c.presses[static_cast<std::size_t>(i) % c.presses.size()]);
+      for (int i = 0; i < presses; ++i)
+        keys.push_back(c.presses[static_cast<std::size_t>(i) % c.presses.size()]);
       // A digit entry is ended with Esc, which restores the value and leaves Esc for the quit.
       if (c.presses[0] == "1") keys.push_back(kEsc);
       return instructions(program, size, keys);
     };
-    figures.keyInstructions.push_back(static_cast<double>(session(kMany) - session(kFew)) / (kMany - kFew));
+    figures.keyInstructions.push_back(static_cast<double>(session(kMany) - session(kFew)) /
+                                      (kMany - kFew));
   }
 }
 
@@ -344,27 +357,38 @@ void printTable(const std::vector<Size>& sizes, const std::vector<Figures>& all)
     return std::string(text);
   };
   std::printf("| %-40s |", "");
-  for (const Size& s : sizes) std::printf(" %12s |", (std::to_string(s.columns) + "x" + std::to_string(s.rows)).c_str());
+  for (const Size& s : sizes)
+    std::printf(" %12s |", (std::to_string(s.columns) + "x" + std::to_string(s.rows)).c_str());
   std::printf("\n|%s|", std::string(42, '-').c_str());
   for (std::size_t i = 0; i < sizes.size(); ++i) std::printf("%s|", std::string(14, '-').c_str());
   std::printf("\n");
   row("bytes: start-up screen", [&](const Figures& f) { return std::to_string(f.startupBytes); });
-  const char* byteNames[] = {"bytes: Down", "bytes: '+' on a number", "bytes: a digit during entry",
-                             "bytes: Enter on a flag", "bytes: PgDn", "bytes: '+' after a page change",
+  const char* byteNames[] = {"bytes: Down",
+                             "bytes: '+' on a number",
+                             "bytes: a digit during entry",
+                             "bytes: Enter on a flag",
+                             "bytes: PgDn",
+                             "bytes: '+' after a page change",
                              "bytes: PgUp"};
-  for (std::size_t k = 0; k < std::size(byteNames); ++k) row(byteNames[k], [&](const Figures& f) { return std::to_string(f.keyBytes[k]); });
-  row("instructions: start-up and Esc", [&](const Figures& f) { return number(static_cast<double>(f.startupInstructions)); });
+  for (std::size_t k = 0; k < std::size(byteNames); ++k)
+    row(byteNames[k], [&](const Figures& f) { return std::to_string(f.keyBytes[k]); });
+  row("instructions: start-up and Esc",
+      [&](const Figures& f) { return number(static_cast<double>(f.startupInstructions)); });
   for (std::size_t k = 0; k < kKeyCases.size(); ++k) {
-    row(std::string("instructions/key: ") + kKeyCases[k].name, [&](const Figures& f) { return number(f.keyInstructions[k]); });
+    row(std::string("instructions/key: ") + kKeyCases[k].name,
+        [&](const Figures& f) { return number(f.keyInstructions[k]); });
   }
   row("start-up to first screen, median ms", [&](const Figures& f) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", f.startupMilliseconds);
     return std::string(text);
   });
-  row("peak memory VmHWM before Esc, KiB", [&](const Figures& f) { return std::to_string(f.peakKiB); });
-  row("peak memory ru_maxrss at exit, KiB", [&](const Figures& f) { return std::to_string(f.maxRssKiB); });
-  row("of it private to the program, KiB", [&](const Figures& f) { return std::to_string(f.privateKiB); });
+  row("peak memory VmHWM before Esc, KiB",
+      [&](const Figures& f) { return std::to_string(f.peakKiB); });
+  row("peak memory ru_maxrss at exit, KiB",
+      [&](const Figures& f) { return std::to_string(f.maxRssKiB); });
+  row("of it private to the program, KiB",
+      [&](const Figures& f) { return std::to_string(f.privateKiB); });
 }
 
 }  // namespace
@@ -378,7 +402,8 @@ int main(int argc, char** argv) {
   int runs = 21;
   bool callgrind = true;
   for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+      runs = std::max(1, std::atoi(argv[++i]));
     if (std::strcmp(argv[i], "--no-callgrind") == 0) callgrind = false;
     if (std::strcmp(argv[i], "--dump") == 0) dumpBytes = true;
   }

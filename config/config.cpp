@@ -24,7 +24,9 @@ void Config::setDefaults() {
   }
 }
 
-const char* Config::flag_text(std::int16_t value) { return value != 0 ? "yes" : "no "; }
+const char* Config::flag_text(std::int16_t value) {
+  return value != 0 ? "yes" : "no ";
+}
 
 const char* Config::state_text(std::int16_t value) {
   if (value == 1) return "yes  ";
@@ -93,7 +95,9 @@ void Config::setRawValue(Field field, Race race, std::int16_t value) {
   if (offset >= 0) setWordAt(static_cast<std::size_t>(offset), value);
 }
 
-void Config::setRawReal(Field field, double value) { storeDoubleAt(fieldInfo(field).offset, value); }
+void Config::setRawReal(Field field, double value) {
+  storeDoubleAt(fieldInfo(field).offset, value);
+}
 
 void Config::storeDoubleAt(std::size_t offset, double value) {
   const auto bits = std::bit_cast<std::uint64_t>(value);

@@ -50,10 +50,13 @@ struct FieldInfo {
 
 constexpr std::uint16_t fieldSize(FieldKind kind) {
   switch (kind) {
-    case FieldKind::Real: return 8;
+    case FieldKind::Real:
+      return 8;
     case FieldKind::RaceInt16:
-    case FieldKind::RaceState: return 2 * kRaceCount;
-    default: return 2;
+    case FieldKind::RaceState:
+      return 2 * kRaceCount;
+    default:
+      return 2;
   }
 }
 constexpr bool isPerRace(FieldKind kind) {
@@ -62,8 +65,7 @@ constexpr bool isPerRace(FieldKind kind) {
 
 namespace detail {
 inline constexpr std::array kFieldRows{
-#define VARNIDEX_FIELD_ROW(name, kind, ...) \
-  FieldInfo{#name, FieldKind::kind, 0, {__VA_ARGS__}},
+#define VARNIDEX_FIELD_ROW(name, kind, ...) FieldInfo{#name, FieldKind::kind, 0, {__VA_ARGS__}},
     VARNIDEX_FIELDS(VARNIDEX_FIELD_ROW)
 #undef VARNIDEX_FIELD_ROW
 };
@@ -122,7 +124,7 @@ class Config {
   // Access by field: a race outside 1..11 reads 0 and writes nothing.
   std::int16_t value(Field field, Race race = NoRace) const;
   void setValue(Field field, Race race, std::int16_t value);  // wraps a RaceState
-  const char* text(Field field, Race race = NoRace) const;     // Flag and RaceState
+  const char* text(Field field, Race race = NoRace) const;    // Flag and RaceState
   double real(Field field) const;
   // Kept within kRealLowest..kRealHighest; a NaN gives the lowest.
   void setReal(Field field, double value);
@@ -131,20 +133,35 @@ class Config {
   void setRawReal(Field field, double value);
 
   // The named accessors: get_F, set_F and F_text for every field F.
-#define VARNIDEX_ACCESSORS_Int16(name)                                          \
-  std::int16_t get_##name() const { return value(Field::name); }               \
-  void set_##name(std::int16_t v) { setValue(Field::name, NoRace, v); }
-#define VARNIDEX_ACCESSORS_Flag(name) \
-  VARNIDEX_ACCESSORS_Int16(name) const char* name##_text() const { return text(Field::name); }
-#define VARNIDEX_ACCESSORS_Real(name)                           \
-  double get_##name() const { return real(Field::name); }       \
-  void set_##name(double v) { setReal(Field::name, v); }
-#define VARNIDEX_ACCESSORS_RaceInt16(name)                                            \
-  std::int16_t get_##name(Race race) const { return value(Field::name, race); }      \
-  void set_##name(Race race, std::int16_t v) { setValue(Field::name, race, v); }
-#define VARNIDEX_ACCESSORS_RaceState(name) \
-  VARNIDEX_ACCESSORS_RaceInt16(name)       \
-  const char* name##_text(Race race) const { return text(Field::name, race); }
+#define VARNIDEX_ACCESSORS_Int16(name) \
+  std::int16_t get_##name() const {    \
+    return value(Field::name);         \
+  }                                    \
+  void set_##name(std::int16_t v) {    \
+    setValue(Field::name, NoRace, v);  \
+  }
+#define VARNIDEX_ACCESSORS_Flag(name)                              \
+  VARNIDEX_ACCESSORS_Int16(name) const char* name##_text() const { \
+    return text(Field::name);                                      \
+  }
+#define VARNIDEX_ACCESSORS_Real(name) \
+  double get_##name() const {         \
+    return real(Field::name);         \
+  }                                   \
+  void set_##name(double v) {         \
+    setReal(Field::name, v);          \
+  }
+#define VARNIDEX_ACCESSORS_RaceInt16(name)     \
+  std::int16_t get_##name(Race race) const {   \
+    return value(Field::name, race);           \
+  }                                            \
+  void set_##name(Race race, std::int16_t v) { \
+    setValue(Field::name, race, v);            \
+  }
+#define VARNIDEX_ACCESSORS_RaceState(name)                                      \
+  VARNIDEX_ACCESSORS_RaceInt16(name) const char* name##_text(Race race) const { \
+    return text(Field::name, race);                                             \
+  }
 #define VARNIDEX_ACCESSORS(name, kind, ...) VARNIDEX_ACCESSORS_##kind(name)
   VARNIDEX_FIELDS(VARNIDEX_ACCESSORS)
 #undef VARNIDEX_ACCESSORS

@@ -13,7 +13,9 @@ namespace varnidex {
 namespace {
 
 // Integer arithmetic of the actions wraps like the 16-bit words of the record.
-std::int16_t wrap16(int value) { return static_cast<std::int16_t>(value); }
+std::int16_t wrap16(int value) {
+  return static_cast<std::int16_t>(value);
+}
 
 void step(int direction) {
   const auto rule = lineRule(currentPage, currentLine);
@@ -35,14 +37,22 @@ void step(int direction) {
 }
 
 // The keys that start digit entry go on with it; Backspace is the one that is no digit.
-bool isEntryKey(std::uint8_t key) { return actionOf(key) == KeyAction::TypeNumber; }
-bool isDigit(std::uint8_t key) { return key >= '0' && key <= '9'; }
+bool isEntryKey(std::uint8_t key) {
+  return actionOf(key) == KeyAction::TypeNumber;
+}
+bool isDigit(std::uint8_t key) {
+  return key >= '0' && key <= '9';
+}
 
 }  // namespace
 
-void stepUp() { step(+1); }
+void stepUp() {
+  step(+1);
+}
 
-void stepDown() { step(-1); }
+void stepDown() {
+  step(-1);
+}
 
 void toggleLine() {
   const auto rule = lineRule(currentPage, currentLine);

@@ -21,7 +21,9 @@ constexpr auto kActionOfByte = [] {
   return table;
 }();
 
-std::int16_t pageLines() { return linesOnPage[static_cast<std::size_t>(currentPage)]; }
+std::int16_t pageLines() {
+  return linesOnPage[static_cast<std::size_t>(currentPage)];
+}
 
 void moveLine(int delta) {
   currentLine = static_cast<std::int16_t>(currentLine + delta);
@@ -41,7 +43,9 @@ void changePage(int delta) {
 
 }  // namespace
 
-KeyAction actionOf(std::uint8_t key) { return kActionOfByte[key]; }
+KeyAction actionOf(std::uint8_t key) {
+  return kActionOfByte[key];
+}
 
 void fixLine() {
   if (currentLine == 0) currentLine = pageLines();
@@ -52,17 +56,38 @@ void fixLine() {
 void dispatchKey(std::uint8_t key) {
   clearStatusMessage();
   switch (actionOf(key)) {
-    case KeyAction::None: break;
-    case KeyAction::TypeNumber: typeNumber(key); break;
-    case KeyAction::ToggleLine: toggleLine(); break;
-    case KeyAction::StepUp: stepUp(); break;
-    case KeyAction::StepDown: stepDown(); break;
-    case KeyAction::Quit: quitWithoutSaving(); break;
-    case KeyAction::SaveAndQuit: saveAndQuit(); break;
-    case KeyAction::LineUp: moveLine(-1); break;
-    case KeyAction::LineDown: moveLine(+1); break;
-    case KeyAction::PageUp: changePage(-1); break;
-    case KeyAction::PageDown: changePage(+1); break;
+    case KeyAction::None:
+      break;
+    case KeyAction::TypeNumber:
+      typeNumber(key);
+      break;
+    case KeyAction::ToggleLine:
+      toggleLine();
+      break;
+    case KeyAction::StepUp:
+      stepUp();
+      break;
+    case KeyAction::StepDown:
+      stepDown();
+      break;
+    case KeyAction::Quit:
+      quitWithoutSaving();
+      break;
+    case KeyAction::SaveAndQuit:
+      saveAndQuit();
+      break;
+    case KeyAction::LineUp:
+      moveLine(-1);
+      break;
+    case KeyAction::LineDown:
+      moveLine(+1);
+      break;
+    case KeyAction::PageUp:
+      changePage(-1);
+      break;
+    case KeyAction::PageDown:
+      changePage(+1);
+      break;
   }
 }
 

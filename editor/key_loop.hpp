@@ -34,7 +34,8 @@ struct KeyBinding {
 inline constexpr std::array kKeyBindings{
     KeyBinding{'0', '9', KeyAction::TypeNumber, "0-9", "type a number, built on the value shown"},
     KeyBinding{8, 8, KeyAction::TypeNumber, "Backspace", "the same, dropping the last digit"},
-    KeyBinding{13, 13, KeyAction::ToggleLine, "Enter", "toggle yes/no; step a state or the fighter range"},
+    KeyBinding{13, 13, KeyAction::ToggleLine, "Enter",
+               "toggle yes/no; step a state or the fighter range"},
     KeyBinding{' ', ' ', KeyAction::ToggleLine, "Space", "the same as Enter"},
     KeyBinding{'+', '+', KeyAction::StepUp, "+", "step the value up (yes/no: toggle)"},
     KeyBinding{'-', '-', KeyAction::StepDown, "-", "step the value down (yes/no: toggle)"},

@@ -44,25 +44,25 @@ struct LineRule {
 
 // The limits of every Number line; all other lines have none.
 inline constexpr std::array kNumberRuns{
-    NumberRun{1, 2, 6, {0, 9999}},       // stargate costs
-    NumberRun{1, 7, 7, {0, 4000}},       // stargate maximum range
-    NumberRun{1, 8, 8, {1, 4000}},       // stargate base range
-    NumberRun{1, 10, 10, {0, 500}},      // stargate armor
-    NumberRun{1, 16, 16, {0, 500}, true},  // fighter range
-    NumberRun{1, 17, 27, {50, 200}},     // fighter skills
-    NumberRun{1, 28, 28, {0, 50}},       // ramscoop efficiency
-    NumberRun{1, 30, 30, {0, 500}},      // sunscoop efficiency
-    NumberRun{1, 31, 31, {0, 100}},      // nova chance
-    NumberRun{1, 32, 32, {1, 50}},       // nova delay
-    NumberRun{1, 34, 34, {0, 9999}},     // cmrd cost
-    NumberRun{1, 35, 35, {0, 500}},      // cmrd save defense
-    NumberRun{1, 48, 48, {0, 9999}},     // hfid cost
-    NumberRun{1, 49, 49, {0, 500}},      // hfid save defense
-    NumberRun{1, 62, 62, {0, 1500}},     // beam fuel usage
+    NumberRun{1, 2, 6, {0, 9999}},                // stargate costs
+    NumberRun{1, 7, 7, {0, 4000}},                // stargate maximum range
+    NumberRun{1, 8, 8, {1, 4000}},                // stargate base range
+    NumberRun{1, 10, 10, {0, 500}},               // stargate armor
+    NumberRun{1, 16, 16, {0, 500}, true},         // fighter range
+    NumberRun{1, 17, 27, {50, 200}},              // fighter skills
+    NumberRun{1, 28, 28, {0, 50}},                // ramscoop efficiency
+    NumberRun{1, 30, 30, {0, 500}},               // sunscoop efficiency
+    NumberRun{1, 31, 31, {0, 100}},               // nova chance
+    NumberRun{1, 32, 32, {1, 50}},                // nova delay
+    NumberRun{1, 34, 34, {0, 9999}},              // cmrd cost
+    NumberRun{1, 35, 35, {0, 500}},               // cmrd save defense
+    NumberRun{1, 48, 48, {0, 9999}},              // hfid cost
+    NumberRun{1, 49, 49, {0, 500}},               // hfid save defense
+    NumberRun{1, 62, 62, {0, 1500}},              // beam fuel usage
     NumberRun{1, 65, 65, {0, 50}, false, false},  // tholian free torps
-    NumberRun{2, 1, 1, {0, 50}},         // fighter fuel usage
-    NumberRun{2, 3, 13, {0, 200}},       // space torpedo costs
-    NumberRun{2, 15, 19, {0, 500}},      // cruise missiles
+    NumberRun{2, 1, 1, {0, 50}},                  // fighter fuel usage
+    NumberRun{2, 3, 13, {0, 200}},                // space torpedo costs
+    NumberRun{2, 15, 19, {0, 500}},               // cruise missiles
 };
 
 constexpr const NumberRun* findNumberRun(int page, int line) {

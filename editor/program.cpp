@@ -76,7 +76,9 @@ bool runEditor(int argc, const char* const* argv) {
   keyLoop();
 }
 
-void quitWithoutSaving() { leave(kQuitFarewell); }
+void quitWithoutSaving() {
+  leave(kQuitFarewell);
+}
 
 void saveAndQuit() {
   const SaveResult result = config.save(gameDirectory);

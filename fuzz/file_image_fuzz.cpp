@@ -17,7 +17,8 @@ namespace {
 bool textAt(const Grid& grid, int row, int column, const char* text) {
   const std::size_t length = std::strlen(text);
   for (std::size_t i = 0; i < length; ++i) {
-    if (grid.cell(row, column + static_cast<int>(i)).ch != static_cast<unsigned char>(text[i])) return false;
+    if (grid.cell(row, column + static_cast<int>(i)).ch != static_cast<unsigned char>(text[i]))
+      return false;
   }
   return true;
 }
@@ -37,7 +38,8 @@ void drawAndCheckPage(std::int16_t page) {
     if (line.page != page) continue;
     require(textAt(grid, line.row, line.column, line.label), "no value overwrites a label");
     if (line.heading != nullptr) {
-      require(textAt(grid, line.row - 1, line.column, line.heading), "no value overwrites a heading");
+      require(textAt(grid, line.row - 1, line.column, line.heading),
+              "no value overwrites a heading");
     }
   }
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -77,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SaveResult result = config.save(target.path().string());
   require(result.saved, "a save into a writable directory succeeds");
   const auto saved = readFile(target.settingsFile());
-  require(saved && saved->size() == expected.size() && std::equal(saved->begin(), saved->end(), expected.begin()),
+  require(saved && saved->size() == expected.size() &&
+              std::equal(saved->begin(), saved->end(), expected.begin()),
           "the saved file is the loaded image, 174 bytes");
   currentPage = 1;
   currentLine = 1;

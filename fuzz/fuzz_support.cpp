@@ -9,8 +9,9 @@ namespace varnidex::fuzz {
 
 TempDirectory::TempDirectory() {
   std::error_code error;
-  const std::filesystem::path base =
-      std::filesystem::is_directory("/dev/shm", error) ? "/dev/shm" : std::filesystem::temp_directory_path();
+  const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", error)
+                                         ? "/dev/shm"
+                                         : std::filesystem::temp_directory_path();
   std::string pattern = (base / "varnidex-fuzz-XXXXXX").string();
   require(mkdtemp(pattern.data()) != nullptr, "a temp directory can be made");
   path_ = pattern;
@@ -24,7 +25,8 @@ TempDirectory::~TempDirectory() {
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
 }
 
 void writeFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {

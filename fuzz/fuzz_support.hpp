@@ -59,6 +59,8 @@ class QuietTerminal : public Terminal {
 };
 
 // A character the terminal may be sent as it is.
-constexpr bool printable(char32_t ch) { return ch >= 0x20 && !(ch >= 0x7F && ch < 0xA0); }
+constexpr bool printable(char32_t ch) {
+  return ch >= 0x20 && !(ch >= 0x7F && ch < 0xA0);
+}
 
 }  // namespace varnidex::fuzz

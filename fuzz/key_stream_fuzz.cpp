@@ -62,10 +62,14 @@ std::pair<std::size_t, std::size_t> bytesOf(const SettingLine& line) {
 bool stores(KeyAction action, const LineRule& rule) {
   switch (action) {
     case KeyAction::StepUp:
-    case KeyAction::StepDown: return true;
-    case KeyAction::ToggleLine: return rule.enterSteps;
-    case KeyAction::TypeNumber: return rule.digitEntry;
-    default: return false;
+    case KeyAction::StepDown:
+      return true;
+    case KeyAction::ToggleLine:
+      return rule.enterSteps;
+    case KeyAction::TypeNumber:
+      return rule.digitEntry;
+    default:
+      return false;
   }
 }
 
@@ -98,11 +102,13 @@ void checkEdited(const LineRule& rule) {
 }
 
 bool footerShowsPage() {
-  const std::string expected = "page " + std::to_string(currentPage) + "/" + std::to_string(kPageCount);
+  const std::string expected =
+      "page " + std::to_string(currentPage) + "/" + std::to_string(kPageCount);
   return screenState().grid.row(49).find(expected) != std::string::npos;
 }
 
-void checkExit(KeyAction action, int status, const ScriptTerminal& terminal, const TempDirectory& directory,
+void checkExit(KeyAction action, int status, const ScriptTerminal& terminal,
+               const TempDirectory& directory,
                const std::optional<std::vector<std::uint8_t>>& fileBefore) {
   require(status == 0, "the editor always ends with status 0");
   require(terminal.endCount == 1, "the terminal is given back once");
@@ -179,14 +185,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto [from, to] = bytesOf(*rule->line);
       const Config::Image& after = config.image();
       for (std::size_t i = 0; i < after.size(); ++i) {
-        if (!storing || i < from || i >= to) require(after[i] == before[i], "a key changes only the setting it edits");
+        if (!storing || i < from || i >= to)
+          require(after[i] == before[i], "a key changes only the setting it edits");
       }
       if (storing) edited.insert({rule->line->page, rule->line->line});
       for (const auto& [p, l] : edited) checkEdited(*lineRule(p, l));
 
       require(findLine(currentPage, currentLine) != nullptr, "the selection stays on the page");
       if (currentPage != page) {
-        require(action == KeyAction::PageUp || action == KeyAction::PageDown, "only the page keys change the page");
+        require(action == KeyAction::PageUp || action == KeyAction::PageDown,
+                "only the page keys change the page");
         require(currentLine == 1, "a new page starts on its first line");
       }
       require(footerShowsPage(), "the footer shows the current page");

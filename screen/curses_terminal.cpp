@@ -325,7 +325,8 @@ void CursesTerminal::Session::choosePairZero() {
     const int bg = static_cast<int>(dos % 16);
     byPair[static_cast<std::size_t>(cursesColour(fg) * 16 + cursesColour(bg))] += uses[dos];
   }
-  const auto best = static_cast<int>(std::max_element(byPair.begin(), byPair.end()) - byPair.begin());
+  const auto best =
+      static_cast<int>(std::max_element(byPair.begin(), byPair.end()) - byPair.begin());
   const auto foreground = static_cast<short>(best / 16);
   const auto background = static_cast<short>(best % 16);
   if (foreground == zeroForeground && background == zeroBackground) return;

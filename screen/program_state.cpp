@@ -23,12 +23,14 @@ constexpr auto scrambled(const char (&text)[kNoticeLength + 1]) {
 }
 
 constexpr auto kScrambledNotice = scrambled("(c) 2026 the Varnidex team - for game hosts");
-static_assert([] {
-  for (std::size_t i = 0; i < kNoticeLength; ++i) {
-    if (kScrambledNotice[i] == 0) return false;
-  }
-  return kScrambledNotice[kNoticeLength] == 0;
-}(), "the stored notice has no zero byte before its end");
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kNoticeLength; ++i) {
+        if (kScrambledNotice[i] == 0) return false;
+      }
+      return kScrambledNotice[kNoticeLength] == 0;
+    }(),
+    "the stored notice has no zero byte before its end");
 
 }  // namespace
 

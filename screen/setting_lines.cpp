@@ -5,10 +5,7 @@
 
 namespace varnidex {
 
-
 namespace {
-
-
 
 void writeValue(const SettingLine& entry) {
   switch (entry.format) {
@@ -33,7 +30,8 @@ void writeValue(const SettingLine& entry) {
 }  // namespace
 
 const SettingLine* findLine(int page, int line) {
-  if (page < 1 || page > kPageCount || line < 1 || line > linesOnPage[static_cast<std::size_t>(page)]) {
+  if (page < 1 || page > kPageCount || line < 1 ||
+      line > linesOnPage[static_cast<std::size_t>(page)]) {
     return nullptr;
   }
   const int index = (page == 1 ? 0 : linesOnPage[1]) + line - 1;

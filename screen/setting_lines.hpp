@@ -29,6 +29,7 @@ struct SettingLine {
 inline constexpr int kLineCount = 84;
 
 // The catalogue: page 1 lines 1..65, then page 2 lines 1..19.
+// clang-format off
 inline constexpr std::array<SettingLine, kLineCount> kSettingLines{{
     {1, 1, 4, 5, nullptr, "Stargates enabled: ", Field::stargates_enabled, NoRace, ValueFormat::Flag, 0},
     {1, 2, 5, 5, nullptr, "  cost tritanium:  ", Field::stargate_cost_tritanium, NoRace, ValueFormat::Number, 4},
@@ -115,12 +116,14 @@ inline constexpr std::array<SettingLine, kLineCount> kSettingLines{{
     {2, 18, 26, 5, nullptr, "  tech influence:  ", Field::missile_tech_influence, NoRace, ValueFormat::Number, 3},
     {2, 19, 27, 5, nullptr, "  missile damage:  ", Field::missile_damage, NoRace, ValueFormat::Number, 3},
 }};
+// clang-format on
 
 namespace detail {
 constexpr bool catalogueMatchesPages() {
   int index = 0;
   for (std::int16_t page = 1; page <= kPageCount; ++page) {
-    for (std::int16_t line = 1; line <= linesOnPage[static_cast<std::size_t>(page)]; ++line, ++index) {
+    for (std::int16_t line = 1; line <= linesOnPage[static_cast<std::size_t>(page)];
+         ++line, ++index) {
       if (index >= kLineCount) return false;
       const SettingLine& entry = kSettingLines[static_cast<std::size_t>(index)];
       if (entry.page != page || entry.line != line) return false;

@@ -70,7 +70,9 @@ void resetModeState() {
 
 }  // namespace
 
-ScreenState& screenState() { return state; }
+ScreenState& screenState() {
+  return state;
+}
 
 void attachTerminal(Terminal* terminal) {
   state = ScreenState{};
@@ -106,7 +108,9 @@ void setTextPosition(int row, int column) {
   state.column = column;
 }
 
-Position getTextPosition() { return {state.row, state.column}; }
+Position getTextPosition() {
+  return {state.row, state.column};
+}
 
 void setTextColor(int value) {
   state.fg = static_cast<std::uint8_t>(value & 15);
@@ -119,11 +123,17 @@ void setBackgroundColor(long palette) {
   state.bg = static_cast<std::uint8_t>((on(16) ? 1 : 0) | (on(8) ? 2 : 0) | (on(0) ? 4 : 0));
 }
 
-void outText(std::string_view text) { writeAtPosition(text, false); }
+void outText(std::string_view text) {
+  writeAtPosition(text, false);
+}
 
-std::uint16_t getCursorShape() { return state.cursorShape; }
+std::uint16_t getCursorShape() {
+  return state.cursorShape;
+}
 
-void setCursorShape(std::uint16_t shape) { state.cursorShape = shape; }
+void setCursorShape(std::uint16_t shape) {
+  state.cursorShape = shape;
+}
 
 }  // namespace TextScreen
 
@@ -149,24 +159,35 @@ std::uint8_t readKey() {
   return key.first;
 }
 
-void writeText(std::string_view text) { writeItem(std::string(text)); }
+void writeText(std::string_view text) {
+  writeItem(std::string(text));
+}
 
-void writeInteger(std::int32_t value) { writeItem(std::to_string(value)); }
+void writeInteger(std::int32_t value) {
+  writeItem(std::to_string(value));
+}
 
 // Always with a decimal point: the locale the program runs in must not turn
 // 1.20 into 1,20.
 void writeReal(double value) {
   char buffer[512];
   const auto format = state.fixed ? std::chars_format::fixed : std::chars_format::general;
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, format, state.precision).ptr;
+  const auto end =
+      std::to_chars(buffer, buffer + sizeof buffer, value, format, state.precision).ptr;
   writeItem(std::string(buffer, end));
 }
 
-void setWidth(int n) { state.width = n; }
+void setWidth(int n) {
+  state.width = n;
+}
 
-void setPrecision(int n) { state.precision = std::clamp(n, 0, 60); }
+void setPrecision(int n) {
+  state.precision = std::clamp(n, 0, 60);
+}
 
-void setFixed() { state.fixed = true; }
+void setFixed() {
+  state.fixed = true;
+}
 
 void exitProgram(int status) {
   if (state.terminal != nullptr) state.terminal->endProgram(status);

@@ -22,8 +22,8 @@ using support::CellStyle;
 using support::Finished;
 using support::PaneCursor;
 using support::runProgram;
-using support::TmuxSession;
 using support::tmuxAvailable;
+using support::TmuxSession;
 using support::waitUntil;
 
 inline constexpr const char* kProgram = VARNIDEX_PROGRAM;

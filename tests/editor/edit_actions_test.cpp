@@ -1,9 +1,10 @@
+#include "editor/edit_actions.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "editor/edit_actions.hpp"
 #include "tests/editor/editor_fixture.hpp"
 
 namespace varnidex {
@@ -23,29 +24,38 @@ struct ActionCase {
 
 TEST_F(EditActionTest, KeysChangeTheSelectedLine) {
   const ActionCase cases[] = {
-      {1, 31, 100, "+", 100, "100   "},          // nova chance at its upper limit
-      {1, 8, 1, "-", 1, "   1   "},              // stargate base range at its lower limit
-      {1, 12, 0, "-", 1, "yes"},                 // '-' turns a flag on, too
+      {1, 31, 100, "+", 100, "100   "},  // nova chance at its upper limit
+      {1, 8, 1, "-", 1, "   1   "},      // stargate base range at its lower limit
+      {1, 12, 0, "-", 1, "yes"},         // '-' turns a flag on, too
       {1, 12, 1, "+", 0, "no "},
-      {1, 12, 7, "+", 0, "no "},  {1, 12, 7, "-", 0, "no "},
-      {1, 12, 7, "\r", 0, "no "}, {1, 12, 7, " ", 0, "no "},
-      {1, 36, 0, "+", 1, "yes  "},  {1, 36, 0, "++", 2, "never"},  {1, 36, 0, "+++", 0, "no   "},
-      {1, 36, 0, "-", 2, "never"},  {1, 36, 0, "--", 1, "yes  "},  {1, 36, 0, "---", 0, "no   "},
-      {1, 50, 0, "\r", 1, "yes  "}, {1, 50, 0, " ", 1, "yes  "},
-      {1, 40, 5, "+", 0, "no      "}, {1, 40, 5, "-", 0, "no      "}, {1, 40, -3, "+", 2, "never"},
-      {1, 16, 150, "\r", 151, "151   "},          // Enter steps the fighter range
-      {1, 2, 100, "\r", 100, " 100   "},          // and nothing else that is a number
-      {1, 16, 150, "5\r", 500, "500   "},         // typed 1505, committed at the limit
+      {1, 12, 7, "+", 0, "no "},
+      {1, 12, 7, "-", 0, "no "},
+      {1, 12, 7, "\r", 0, "no "},
+      {1, 12, 7, " ", 0, "no "},
+      {1, 36, 0, "+", 1, "yes  "},
+      {1, 36, 0, "++", 2, "never"},
+      {1, 36, 0, "+++", 0, "no   "},
+      {1, 36, 0, "-", 2, "never"},
+      {1, 36, 0, "--", 1, "yes  "},
+      {1, 36, 0, "---", 0, "no   "},
+      {1, 50, 0, "\r", 1, "yes  "},
+      {1, 50, 0, " ", 1, "yes  "},
+      {1, 40, 5, "+", 0, "no      "},
+      {1, 40, 5, "-", 0, "no      "},
+      {1, 40, -3, "+", 2, "never"},
+      {1, 16, 150, "\r", 151, "151   "},   // Enter steps the fighter range
+      {1, 2, 100, "\r", 100, " 100   "},   // and nothing else that is a number
+      {1, 16, 150, "5\r", 500, "500   "},  // typed 1505, committed at the limit
       {1, 34, 3000, "5\r", 9999, "9999   "},
-      {1, 2, 9999, "9\r", 0, "   0   "},         // 99999 wraps to -31073, below the limit
+      {1, 2, 9999, "9\r", 0, "   0   "},  // 99999 wraps to -31073, below the limit
       {1, 16, 150, "\b\b\b42\r", 42, " 42   "},
-      {1, 16, 150, "\b\r", 15, " 15   "},        // Backspace first divides the old value
-      {1, 16, 150, "12\x1b", 150, "150   "},     // Esc brings the old value back
-      {1, 16, 700, "1\x1b", 500, "500   "},     // ... committed within the limits
-      {1, 16, 150, "\b+", 15, " 15   "},        // '+' ends the entry without stepping
-      {1, 65, 2, "5\r", 2, "  2   "},           // no entry on the tholian free torps
+      {1, 16, 150, "\b\r", 15, " 15   "},     // Backspace first divides the old value
+      {1, 16, 150, "12\x1b", 150, "150   "},  // Esc brings the old value back
+      {1, 16, 700, "1\x1b", 500, "500   "},   // ... committed within the limits
+      {1, 16, 150, "\b+", 15, " 15   "},      // '+' ends the entry without stepping
+      {1, 65, 2, "5\r", 2, "  2   "},         // no entry on the tholian free torps
       {1, 65, 2, "+", 3, "  3   "},
-      {2, 3, 0, "7x", 7, "  7   "},            // a letter ends the entry
+      {2, 3, 0, "7x", 7, "  7   "},  // a letter ends the entry
       {2, 19, 100, "-", 99, " 99   "},
   };
   for (const ActionCase& c : cases) {
@@ -56,8 +66,10 @@ TEST_F(EditActionTest, KeysChangeTheSelectedLine) {
     drawLine();
     terminal.type(c.keys);
     EXPECT_EQ(keysOn(c.page, c.line), std::nullopt);
-    EXPECT_EQ(valueOf(c.page, c.line), c.stored) << c.keys << " on page " << c.page << " line " << c.line;
-    EXPECT_EQ(shownValue(c.page, c.line, c.shown.size()), c.shown) << c.keys << " on line " << c.line;
+    EXPECT_EQ(valueOf(c.page, c.line), c.stored)
+        << c.keys << " on page " << c.page << " line " << c.line;
+    EXPECT_EQ(shownValue(c.page, c.line, c.shown.size()), c.shown)
+        << c.keys << " on line " << c.line;
     EXPECT_EQ(currentLine, c.line);
   }
 }
@@ -65,7 +77,7 @@ TEST_F(EditActionTest, KeysChangeTheSelectedLine) {
 TEST_F(EditActionTest, TypedDigitsShowRawUntilTheEntryEnds) {
   config.set_stargate_cost_tritanium(9999);
   select(1, 2);
-  EXPECT_THROW(typeNumber('9'), ScriptEnded);  // still inside the entry
+  EXPECT_THROW(typeNumber('9'), ScriptEnded);               // still inside the entry
   EXPECT_EQ(config.get_stargate_cost_tritanium(), -31073);  // 99999 wrapped into 16 bits
   EXPECT_EQ(shownValue(1, 2, 9), "-31073   ");
   config.set_stargate_cost_tritanium(9999);
@@ -94,8 +106,8 @@ TEST_F(EditActionTest, PropFactorStepsByAHundredthWithinOneToThree) {
     double start;
     char key;
     std::string shown;
-  } cases[] = {{1.2, '+', "1.21"}, {1.2, '-', "1.19"}, {3.0, '+', "3.00"}, {1.0, '-', "1.00"},
-               {2.995, '+', "3.00"}, {1.004, '-', "1.00"}};
+  } cases[] = {{1.2, '+', "1.21"}, {1.2, '-', "1.19"},   {3.0, '+', "3.00"},
+               {1.0, '-', "1.00"}, {2.995, '+', "3.00"}, {1.004, '-', "1.00"}};
   for (const auto& c : cases) {
     config.set_stargate_prop_factor(c.start);
     terminal.press(static_cast<std::uint8_t>(c.key));
@@ -107,7 +119,8 @@ TEST_F(EditActionTest, PropFactorStepsByAHundredthWithinOneToThree) {
   config.set_stargate_prop_factor(1.2);
   terminal.type("+++++");
   keysOn(1, 9);
-  EXPECT_EQ(config.get_stargate_prop_factor(), 1.2 + 0.01 + 0.01 + 0.01 + 0.01 + 0.01);  // unrounded
+  EXPECT_EQ(config.get_stargate_prop_factor(),
+            1.2 + 0.01 + 0.01 + 0.01 + 0.01 + 0.01);  // unrounded
 }
 
 TEST_F(EditActionTest, AnExtendedKeyEndsTheEntryAndThenActs) {

@@ -30,7 +30,8 @@ TEST_F(KeyLoopTest, UpAndDownWrapAroundThePage) {
     int line;
     ScanCode key;
     int selected;
-  } cases[] = {{1, 1, Up, 65}, {1, 65, Down, 1}, {2, 1, Up, 19}, {2, 19, Down, 1}, {1, 30, Down, 31}};
+  } cases[] = {
+      {1, 1, Up, 65}, {1, 65, Down, 1}, {2, 1, Up, 19}, {2, 19, Down, 1}, {1, 30, Down, 31}};
   for (const auto& c : cases) {
     terminal.pressExtended(c.key);
     keysOn(c.page, c.line);
@@ -59,7 +60,8 @@ TEST_F(KeyLoopTest, CapitalLettersActLikeTheExtendedKeysAndSmallOnesDoNothing) {
 
   const Grid before = screenState().grid;
   terminal.type("dhipqxz!");
-  for (const std::uint8_t scan : std::initializer_list<std::uint8_t>{75, 77, 71, 79, 82, 83, 59, 60, 61, 62, 63, 64, 65, 66, 67, 0xFF}) {
+  for (const std::uint8_t scan : std::initializer_list<std::uint8_t>{
+           75, 77, 71, 79, 82, 83, 59, 60, 61, 62, 63, 64, 65, 66, 67, 0xFF}) {
     terminal.pressExtended(scan);
   }
   keysOn(1, 7);

@@ -1,7 +1,8 @@
+#include "editor/line_values.hpp"
+
 #include <gtest/gtest.h>
 
 #include "editor/line_rules.hpp"
-#include "editor/line_values.hpp"
 #include "tests/editor/editor_fixture.hpp"
 
 namespace varnidex {
@@ -19,15 +20,15 @@ struct StoreCase {
 
 TEST_F(LineValueTest, StoreAppliesTheLineLimitsOnlyOnCommit) {
   const StoreCase cases[] = {
-      {1, 2, 10000, true, 9999},  {1, 2, -1, true, 0},       // stargate cost tritanium
-      {1, 8, 0, true, 1},         {1, 8, 4001, true, 4000},  // stargate base range
-      {1, 32, 0, true, 1},        {1, 32, 51, true, 50},     // nova delay
-      {1, 17, 49, true, 50},      {1, 27, 201, true, 200},   // fighter skills
-      {1, 62, 1501, true, 1500},  {1, 65, 51, true, 50},     // beam fuel, tholian torps
-      {2, 1, 51, true, 50},       {2, 13, -5, true, 0},      // fighter fuel, torp cost
-      {1, 30, 501, true, 500},    {1, 34, 12345, false, 12345},
-      {1, 34, 250, true, 250},    {2, 19, -32768, false, -32768},
-      {1, 1, 7, true, 7},         {1, 15, -3, true, -3},     // flags have no limits
+      {1, 2, 10000, true, 9999}, {1, 2, -1, true, 0},       // stargate cost tritanium
+      {1, 8, 0, true, 1},        {1, 8, 4001, true, 4000},  // stargate base range
+      {1, 32, 0, true, 1},       {1, 32, 51, true, 50},     // nova delay
+      {1, 17, 49, true, 50},     {1, 27, 201, true, 200},   // fighter skills
+      {1, 62, 1501, true, 1500}, {1, 65, 51, true, 50},     // beam fuel, tholian torps
+      {2, 1, 51, true, 50},      {2, 13, -5, true, 0},      // fighter fuel, torp cost
+      {1, 30, 501, true, 500},   {1, 34, 12345, false, 12345},
+      {1, 34, 250, true, 250},   {2, 19, -32768, false, -32768},
+      {1, 1, 7, true, 7},        {1, 15, -3, true, -3},  // flags have no limits
   };
   for (const StoreCase& c : cases) {
     select(c.page, c.line);

@@ -181,7 +181,8 @@ TEST_F(TextScreenTest, FixedRealsHaveTheSetPrecisionUntilChanged) {
 TEST_F(TextScreenTest, RealsKeepTheirDecimalPointInALocaleWithADecimalComma) {
   // A German locale, made for the test: the machine may have none installed.
   const support::ScratchDir locales;
-  const std::string make = "localedef -i de_DE -f UTF-8 " + locales.str() + "/de_DE.UTF-8 2>/dev/null";
+  const std::string make =
+      "localedef -i de_DE -f UTF-8 " + locales.str() + "/de_DE.UTF-8 2>/dev/null";
   ::setenv("LOCPATH", locales.str().c_str(), 1);
   const bool made = std::system(make.c_str()) == 0 && std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
   const bool comma = made && std::string(std::localeconv()->decimal_point) == ",";

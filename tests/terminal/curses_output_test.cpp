@@ -2,8 +2,8 @@
 // a changed cell or a cursor move must cost a few bytes and no colour change,
 // on the light grey screen of the start as well as on a bright white one. And
 // a small terminal whose view scrolls by a line shows the right lines.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
@@ -111,8 +111,8 @@ bool setsAttributes(const std::string& bytes) {
   for (std::size_t start = bytes.find("\x1b["); start != std::string::npos;
        start = bytes.find("\x1b[", start + 2)) {
     std::size_t end = start + 2;
-    while (end < bytes.size() && (std::isdigit(static_cast<unsigned char>(bytes[end])) != 0 ||
-                                  bytes[end] == ';')) {
+    while (end < bytes.size() &&
+           (std::isdigit(static_cast<unsigned char>(bytes[end])) != 0 || bytes[end] == ';')) {
       ++end;
     }
     if (end < bytes.size() && bytes[end] == 'm') return true;
@@ -136,12 +136,8 @@ TEST(CursesOutput, ASmallChangeCostsAFewBytesAndNoColourChange) {
   const CursorState atNumber{5, 26, true};
   const CursorState below{6, 26, true};
   const SmallChange cases[] = {
-      {"a cursor move on the light grey screen",
-       {{page(7), atNumber}, {page(7), below}},
-       12},
-      {"a digit on the light grey screen",
-       {{page(7), atNumber}, {page(7, U'1'), atNumber}},
-       24},
+      {"a cursor move on the light grey screen", {{page(7), atNumber}, {page(7), below}}, 12},
+      {"a digit on the light grey screen", {{page(7), atNumber}, {page(7, U'1'), atNumber}}, 24},
       {"a digit on a bright white screen after a light grey one",
        {{page(7), atNumber}, {page(15), atNumber}, {page(15, U'1'), atNumber}},
        24},
@@ -192,13 +188,14 @@ TEST(CursesOutput, AViewThatScrollsByALineShowsTheLinesMovedAndTheNewOne) {
       std::vector<std::string> before;
       for (int line = 1; line <= 24; ++line) before.push_back(pane.line(line));
       pane.keys({key});
-      ASSERT_TRUE(support::waitUntil([&] { return pane.line(edge) != before[static_cast<std::size_t>(edge - 1)]; }))
-          << pane.describe();
+      ASSERT_TRUE(support::waitUntil([&] {
+        return pane.line(edge) != before[static_cast<std::size_t>(edge - 1)];
+      })) << pane.describe();
       // How far the lines moved: where the first line that stayed now is.
       const bool down = edge == bottom;
       int shift = 1;
       while (shift < bottom && pane.line(down ? 1 : 1 + shift) !=
-                                        before[static_cast<std::size_t>(down ? shift : 0)]) {
+                                   before[static_cast<std::size_t>(down ? shift : 0)]) {
         ++shift;
       }
       ASSERT_LT(shift, bottom) << pane.describe();

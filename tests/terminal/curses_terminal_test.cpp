@@ -24,8 +24,8 @@ using support::CellStyle;
 using support::Finished;
 using support::runProgram;
 using support::shellQuoted;
-using support::TmuxSession;
 using support::tmuxAvailable;
+using support::TmuxSession;
 using support::waitUntil;
 using Keys = std::vector<int>;
 
@@ -167,29 +167,19 @@ TEST_P(FrameColourTest, TitleAndKeyHelpBarsHaveTheirColours) {
 
 // DOS 15 on 1 is bright white on blue: colour 15 where the terminal has 16
 // colours, bold white where it has 8, and reverse video without colours.
-INSTANTIATE_TEST_SUITE_P(Terminals, FrameColourTest,
-                         ::testing::Values(ColourCase{"SixteenColours",
-                                                      "tmux-256color",
-                                                      "",
-                                                      {15, 4},
-                                                      {11, 4},
-                                                      {15, 4},
-                                                      {7, 0}},
-                                           ColourCase{"EightColours",
-                                                      "screen",
-                                                      "",
-                                                      {7, 4, true},
-                                                      {3, 4, true},
-                                                      {7, 4, true},
-                                                      {7, 0}},
-                                           ColourCase{"NoColour",
-                                                      "tmux-256color",
-                                                      "NO_COLOR=1",
-                                                      {-1, -1, false, false, true},
-                                                      {-1, -1, false, false, true},
-                                                      {-1, -1, false, false, true},
-                                                      {-1, -1}}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, FrameColourTest,
+    ::testing::Values(
+        ColourCase{"SixteenColours", "tmux-256color", "", {15, 4}, {11, 4}, {15, 4}, {7, 0}},
+        ColourCase{"EightColours", "screen", "", {7, 4, true}, {3, 4, true}, {7, 4, true}, {7, 0}},
+        ColourCase{"NoColour",
+                   "tmux-256color",
+                   "NO_COLOR=1",
+                   {-1, -1, false, false, true},
+                   {-1, -1, false, false, true},
+                   {-1, -1, false, false, true},
+                   {-1, -1}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(CursesTerminalTest, KeysArriveAsTheBytesOfTheirDosKeys) {
   startDrawn();
@@ -264,8 +254,7 @@ TEST_F(CursesTerminalTest, ASmallTerminalFollowsTheCursor) {
   EXPECT_EQ(cursorX(), 61);
   // A message on the status row takes the bottom line; the rest moves up one.
   pane_->keys({"!"});
-  ASSERT_TRUE(waitUntil([&] { return lineAt(23).starts_with("STATUS MESSAGE"); }))
-      << pane_->text();
+  ASSERT_TRUE(waitUntil([&] { return lineAt(23).starts_with("STATUS MESSAGE"); })) << pane_->text();
   EXPECT_NE(lineAt(22).find("Tholian free torps:"), std::string::npos) << pane_->text();
   EXPECT_EQ(cursorY(), 22);
   // Back to line 1: the view moves up just far enough to hold it.
@@ -313,13 +302,12 @@ TEST_F(CursesTerminalTest, CtrlZSuspendsCtrlCEndsAndTheShellGetsItsTerminalBack)
       directory_.string());
   ASSERT_TRUE(waitUntil([&] { return shows("$"); })) << pane_->text();
   pane_->type("stty -g >" + shellQuoted((directory_ / "before").string()) + "; " +
-                  shellQuoted(TERMINAL_PROBE) + " " + shellQuoted(log_.string()) + "\r");
+              shellQuoted(TERMINAL_PROBE) + " " + shellQuoted(log_.string()) + "\r");
   ASSERT_TRUE(waitUntil([&] { return showsTitle() && alternateOn(); })) << pane_->text();
   pane_->keys({"Down"});
   ASSERT_TRUE(received({0, 80}));
   pane_->keys({"C-z"});
-  ASSERT_TRUE(waitUntil([&] { return !alternateOn() && shows("Stopped"); }))
-      << pane_->text();
+  ASSERT_TRUE(waitUntil([&] { return !alternateOn() && shows("Stopped"); })) << pane_->text();
   EXPECT_EQ(pane_->format("#{cursor_flag} #{keypad_cursor_flag} #{keypad_flag}"), "1 0 0");
   EXPECT_FALSE(shows(kTitleStart)) << pane_->text();
   pane_->type("fg\r");

@@ -65,21 +65,23 @@ TEST_P(CompleteKeyTest, IsTranslatedTheSameWhenItsBytesComeOneByOne) {
   EXPECT_EQ(keys, GetParam().keys);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arrows, CompleteKeyTest,
-    ::testing::Values(
-        // Normal cursor mode, application mode (keypad transmit), rxvt; Shift keeps
-        // the arrow, Ctrl or Alt make it a key nothing acts on.
-        KeyCase{"\x1b[A", {0, 72}}, KeyCase{"\x1b[B", {0, 80}}, KeyCase{"\x1b[C", {0, 77}},
-        KeyCase{"\x1b[D", {0, 75}}, KeyCase{"\x1bOA", {0, 72}}, KeyCase{"\x1bOB", {0, 80}},
-        KeyCase{"\x1bOC", {0, 77}}, KeyCase{"\x1bOD", {0, 75}}, KeyCase{"\x1b[1;5A", {0, 255}},
-        KeyCase{"\x1b[1;2B", {0, 80}}, KeyCase{"\x1b[1;3D", {0, 255}}, KeyCase{"\x1bO5A", {0, 255}},
-        KeyCase{"\x1b[a", {0, 72}}, KeyCase{"\x1bOb", {0, 255}}));
+INSTANTIATE_TEST_SUITE_P(Arrows, CompleteKeyTest,
+                         ::testing::Values(
+                             // Normal cursor mode, application mode (keypad transmit), rxvt; Shift
+                             // keeps the arrow, Ctrl or Alt make it a key nothing acts on.
+                             KeyCase{"\x1b[A", {0, 72}}, KeyCase{"\x1b[B", {0, 80}},
+                             KeyCase{"\x1b[C", {0, 77}}, KeyCase{"\x1b[D", {0, 75}},
+                             KeyCase{"\x1bOA", {0, 72}}, KeyCase{"\x1bOB", {0, 80}},
+                             KeyCase{"\x1bOC", {0, 77}}, KeyCase{"\x1bOD", {0, 75}},
+                             KeyCase{"\x1b[1;5A", {0, 255}}, KeyCase{"\x1b[1;2B", {0, 80}},
+                             KeyCase{"\x1b[1;3D", {0, 255}}, KeyCase{"\x1bO5A", {0, 255}},
+                             KeyCase{"\x1b[a", {0, 72}}, KeyCase{"\x1bOb", {0, 255}}));
 
 INSTANTIATE_TEST_SUITE_P(EditingKeys, CompleteKeyTest,
                          ::testing::Values(KeyCase{"\x1b[5~", {0, 73}}, KeyCase{"\x1b[6~", {0, 81}},
                                            KeyCase{"\x1b[5;5~", {0, 255}},
-                                           KeyCase{"\x1b[5^", {0, 255}}, KeyCase{"\x1b[6$", {0, 81}},
+                                           KeyCase{"\x1b[5^", {0, 255}},
+                                           KeyCase{"\x1b[6$", {0, 81}},
                                            KeyCase{"\x1b[6@", {0, 255}}, KeyCase{"\x1b[H", {0, 71}},
                                            KeyCase{"\x1bOH", {0, 71}}, KeyCase{"\x1b[1~", {0, 71}},
                                            KeyCase{"\x1b[7~", {0, 71}}, KeyCase{"\x1b[F", {0, 79}},
@@ -87,16 +89,18 @@ INSTANTIATE_TEST_SUITE_P(EditingKeys, CompleteKeyTest,
                                            KeyCase{"\x1b[2~", {0, 82}},
                                            KeyCase{"\x1b[3~", {0, 83}}));
 
-INSTANTIATE_TEST_SUITE_P(
-    FunctionKeys, CompleteKeyTest,
-    ::testing::Values(
-        // F10 as xterm and the Linux console send it; with Shift or Ctrl (xterm,
-        // rxvt) it is another key, which must not save.
-        KeyCase{"\x1b[21~", {0, 68}}, KeyCase{"\x1b[21;2~", {0, 255}}, KeyCase{"\x1b[21^", {0, 255}},
-        KeyCase{"\x1b[21$", {0, 255}}, KeyCase{"\x1bOP", {0, 59}}, KeyCase{"\x1bOS", {0, 62}},
-        KeyCase{"\x1b[1;2P", {0, 255}}, KeyCase{"\x1b[11~", {0, 59}}, KeyCase{"\x1b[15~", {0, 63}},
-        KeyCase{"\x1b[17~", {0, 64}}, KeyCase{"\x1b[20~", {0, 67}}, KeyCase{"\x1b[23~", {0, 133}},
-        KeyCase{"\x1b[24~", {0, 134}}, KeyCase{"\x1b[[A", {0, 59}}, KeyCase{"\x1b[[E", {0, 63}}));
+INSTANTIATE_TEST_SUITE_P(FunctionKeys, CompleteKeyTest,
+                         ::testing::Values(
+                             // F10 as xterm and the Linux console send it; with Shift or Ctrl
+                             // (xterm, rxvt) it is another key, which must not save.
+                             KeyCase{"\x1b[21~", {0, 68}}, KeyCase{"\x1b[21;2~", {0, 255}},
+                             KeyCase{"\x1b[21^", {0, 255}}, KeyCase{"\x1b[21$", {0, 255}},
+                             KeyCase{"\x1bOP", {0, 59}}, KeyCase{"\x1bOS", {0, 62}},
+                             KeyCase{"\x1b[1;2P", {0, 255}}, KeyCase{"\x1b[11~", {0, 59}},
+                             KeyCase{"\x1b[15~", {0, 63}}, KeyCase{"\x1b[17~", {0, 64}},
+                             KeyCase{"\x1b[20~", {0, 67}}, KeyCase{"\x1b[23~", {0, 133}},
+                             KeyCase{"\x1b[24~", {0, 134}}, KeyCase{"\x1b[[A", {0, 59}},
+                             KeyCase{"\x1b[[E", {0, 63}}));
 
 INSTANTIATE_TEST_SUITE_P(
     CharacterKeys, CompleteKeyTest,
