@@ -49,6 +49,12 @@ TEST_F(ProgramTest, OneArgumentIsTheGameDirectoryAndAnyOtherCountMeansTheCurrent
   EXPECT_EQ(gameDirectory, ".");
 }
 
+TEST_F(ProgramTest, TheTitleShowsTheVersionTheNoticeInClearAndTheDirectory) {
+  run({});
+  EXPECT_EQ(row(1),
+            fullRow("Varnidex v1.13 (c) 2026 the Varnidex team - for game hosts, editing: ."));
+}
+
 TEST_F(ProgramTest, TheFirstScreenShowsTheFileInLightGrey) {
   writeFile(oddImage());
   EXPECT_EQ(run({directory.string()}), std::nullopt);

@@ -18,7 +18,7 @@ class FrameTest : public ScreenTest {
     unscrambleNotice();
   }
   static std::string titleStart() {
-    return "Varnidex v1.13 " + std::string(notice.data()) + ", editing: ";
+    return "Varnidex v1.13 (c) 2026 the Varnidex team - for game hosts, editing: ";
   }
 };
 
