@@ -12,6 +12,7 @@
 
 #include "tests/faults/fault_fixture.hpp"
 #include "tests/faults/pty_program.hpp"
+#include "tests/support/seed.hpp"
 
 namespace varnidex::e2e {
 namespace {
@@ -53,7 +54,7 @@ class KillNineTest : public ::testing::Test {
 };
 
 TEST_F(KillNineTest, EverySaveLeavesTheOldOrTheNewFileWholeAndAStaleTempFileIsCleared) {
-  const unsigned seed = std::random_device{}();
+  const unsigned seed = support::testSeed();
   SCOPED_TRACE("random seed " + std::to_string(seed));
   std::mt19937 random(seed);
 

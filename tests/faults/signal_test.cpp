@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "tests/faults/fault_fixture.hpp"
+#include "tests/support/seed.hpp"
 
 namespace varnidex::e2e {
 namespace {
@@ -33,7 +34,7 @@ bool runsTheProgram(pid_t pid) {
 
 TEST_P(SignalMomentTest, GivesTheTerminalBackAndLeavesTheOldOrTheNewFile) {
   const auto [signal, moment] = GetParam();
-  const unsigned seed = std::random_device{}();
+  const unsigned seed = support::testSeed();
   SCOPED_TRACE("random seed " + std::to_string(seed));
   std::mt19937 random(seed);
   const auto upTo = [&](std::chrono::milliseconds most) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/faults/fault_fixture.hpp"
+#include "tests/support/seed.hpp"
 
 namespace varnidex::e2e {
 namespace {
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The same keys to a pane whose size never settles and to one that keeps
 // 80x50: once the first is back at 80x50, both show the same screen.
 TEST_F(FaultTest, AStormOfResizesWhileKeysArriveEndsOnTheRightScreen) {
-  const unsigned seed = std::random_device{}();
+  const unsigned seed = support::testSeed();
   SCOPED_TRACE("random seed " + std::to_string(seed));
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> columns(1, 200);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/seed.hpp"
+
 namespace varnidex {
 namespace {
 
@@ -198,7 +200,9 @@ TEST(KeyParser, OverlongSequencesAreOneUnknownKeyWithoutTheirDigits) {
 // Whatever arrives, the buffer stays bounded, every key is one the editor can
 // be given, and no Esc is delivered before a wait has run out.
 TEST(KeyParser, RandomBytesGiveOnlyValidKeysAndNoEscWithoutTheWait) {
-  std::mt19937 random(12345);
+  const unsigned seed = support::testSeed();
+  SCOPED_TRACE("random seed " + std::to_string(seed));
+  std::mt19937 random(seed);
   const std::string alphabet =
       "\x1b\x1b\x1b[[O;~0123456789ABCDPQRSHF^$@aM\r\x7f\xc3\xa9\xe2\x80\xff";
   for (int round = 0; round < 200; ++round) {
