@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "tests/faults/fault_fixture.hpp"
 #include "tests/support/seed.hpp"
@@ -100,6 +102,60 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalMomentTest,
                                             ::testing::Values(Moment::Anytime, Moment::DigitEntry,
                                                               Moment::Saving)),
                          caseName);
+
+// As under nohup, or a shell without job control that starts a job in the
+// background: signals ignored at start do not end the program.
+TEST_F(FaultTest, SignalsIgnoredAtStartStayIgnored) {
+  writeFile(oldImage());
+  const auto pane = startThrough({"/bin/sh", "-c", "trap '' HUP TERM INT QUIT; exec \"$0\" \"$@\""},
+                                 directory.string());
+  ASSERT_TRUE(selected(*pane, 24, "yes", 4));
+  for (const int signal : {SIGHUP, SIGTERM, SIGINT, SIGQUIT}) {
+    ASSERT_EQ(kill(programPid(), signal), 0);
+  }
+  // Had one of them been caught, the program would have ended before reading the key.
+  pane->type("+");
+  ASSERT_TRUE(selected(*pane, 24, "no ", 4));
+  EXPECT_EQ(reportLines().size(), 1u) << "the program ended";
+  pane->keys({"Escape"});
+  EXPECT_TRUE(endedWith(*pane, kQuitFarewell));
+  EXPECT_EQ(fileBytes(), oldImage());
+}
+
+// Stopped by someone else (kill -STOP), the program cannot give the terminal
+// back first: the shell writes over its screen and sets its own modes. A
+// continue must bring the whole screen back and the keys working.
+TEST_F(FaultTest, AStopFromOutsideAndAContinueBringTheWholeScreenBack) {
+  const std::string pidFile = directory.string() + ".pid";
+  TmuxSession pane({"sh", "-c", "PS1='$ ' exec bash --norc --noprofile -i"}, 80, 50,
+                   directory.string());
+  ASSERT_TRUE(waitUntil([&] { return pane.line(1).rfind("$ ", 0) == 0; })) << pane.describe();
+  pane.type("sh -c 'echo $$ >" + pidFile + "; exec " + kProgram + " " + directory.string() + "'");
+  pane.keys({"Enter"});
+  ASSERT_TRUE(selected(pane, 24, "yes", 4));
+  pane.keys({"PgDn"});
+  pane.keys({"Down"});
+  ASSERT_TRUE(selected(pane, 29, "no ", 6));
+  const std::vector<std::string> before = pane.lines();
+  pid_t pid = 0;
+  std::ifstream(pidFile) >> pid;
+  std::filesystem::remove(pidFile);
+  ASSERT_GT(pid, 0);
+
+  ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  ASSERT_TRUE(waitUntil([&] { return pane.text().find("Stopped") != std::string::npos; }))
+      << pane.describe();
+  pane.type("fg");
+  pane.keys({"Enter"});
+  ASSERT_TRUE(waitUntil([&] { return pane.lines() == before; })) << pane.describe();
+  ASSERT_TRUE(selected(pane, 29, "no ", 6));
+  pane.keys({"Space"});
+  ASSERT_TRUE(selected(pane, 29, "yes", 6));
+  pane.keys({"Escape"});
+  EXPECT_TRUE(waitUntil([&] {
+    return pane.everything().find(std::string(kQuitFarewell) + "\n$") != std::string::npos;
+  })) << pane.everything();
+}
 
 }  // namespace
 }  // namespace varnidex::e2e
