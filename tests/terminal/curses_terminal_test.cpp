@@ -229,16 +229,39 @@ TEST_F(CursesTerminalTest, EscdelaySetsTheWaitForALoneEsc) {
   EXPECT_EQ(keys(), Keys{27});
 }
 
+// The size of a file once something is in it and nothing more has come for a
+// while; 0 where nothing comes.
+std::uintmax_t settledSize(const fs::path& file) {
+  std::error_code ignored;
+  std::uintmax_t size = 0;
+  if (!waitUntil([&] {
+        size = fs::file_size(file, ignored);
+        return !ignored && size > 0;
+      })) {
+    return 0;
+  }
+  for (int quiet = 0; quiet < 3;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::uintmax_t now = fs::file_size(file, ignored);
+    quiet = now == size ? quiet + 1 : 0;
+    size = now;
+  }
+  return size;
+}
+
 TEST_F(CursesTerminalTest, OnlyWhatChangedReachesTheTerminal) {
   startDrawn();
   const fs::path output = directory_ / "output";
   pane_->recordOutput(output.string());
   // Down redraws line 2 as it was: all that changes is where the cursor is.
   pane_->keys({"Down"});
-  ASSERT_TRUE(waitUntil([&] { return cursorY() == 4 && fs::exists(output); }));
+  ASSERT_TRUE(waitUntil([&] { return cursorY() == 4; }));
   ASSERT_TRUE(received({0, 80}));
+  // The capture runs behind the pane: wait for the move to arrive in it whole.
+  const std::uintmax_t size = settledSize(output);
+  EXPECT_GT(size, 0u) << "nothing reached the terminal";
+  EXPECT_LE(size, 16u);
   std::error_code ignored;
-  EXPECT_LE(fs::file_size(output, ignored), 16u);
   // Ctrl-L sends everything again.
   pane_->keys({"C-l"});
   ASSERT_TRUE(waitUntil([&] { return fs::file_size(output, ignored) > 1000; }));
