@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "tests/screen/screen_fixture.hpp"
-#include "tests/support/scratch_dir.hpp"
 
 namespace varnidex {
 namespace {
@@ -179,22 +177,16 @@ TEST_F(TextScreenTest, FixedRealsHaveTheSetPrecisionUntilChanged) {
 }
 
 TEST_F(TextScreenTest, RealsKeepTheirDecimalPointInALocaleWithADecimalComma) {
-  // A German locale, made for the test: the machine may have none installed.
-  const support::ScratchDir locales;
-  const std::string make =
-      "localedef -i de_DE -f UTF-8 " + locales.str() + "/de_DE.UTF-8 2>/dev/null";
-  ::setenv("LOCPATH", locales.str().c_str(), 1);
-  const bool made = std::system(make.c_str()) == 0 && std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-  const bool comma = made && std::string(std::localeconv()->decimal_point) == ",";
-  if (comma) {
-    Console::setPrecision(2);
-    Console::setFixed();
-    Console::setWidth(4);
-    Console::writeReal(1.2);
-  }
+  // scripts/setup makes this locale.
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+      << "the locale de_DE.UTF-8 is missing: scripts/setup makes it";
+  const bool comma = std::string(std::localeconv()->decimal_point) == ",";
+  Console::setPrecision(2);
+  Console::setFixed();
+  Console::setWidth(4);
+  Console::writeReal(1.2);
   std::setlocale(LC_NUMERIC, "C");
-  ::unsetenv("LOCPATH");
-  if (!comma) GTEST_SKIP() << "no locale with a decimal comma could be made with localedef";
+  ASSERT_TRUE(comma) << "de_DE.UTF-8 has no decimal comma here";
   EXPECT_EQ(row(1), fullRow("1.20"));
 }
 
