@@ -8,7 +8,7 @@
 #include "editor/key_loop.hpp"
 #include "screen/frame.hpp"
 #include "screen/program_state.hpp"
-#include "screen/text_screen.hpp"
+#include "terminal/text_screen.hpp"
 
 namespace varnidex {
 

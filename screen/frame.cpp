@@ -3,9 +3,11 @@
 #include <array>
 #include <string>
 
+#include "catalogue/setting_catalogue.hpp"
+#include "config/version.hpp"
 #include "screen/program_state.hpp"
-#include "screen/text_screen.hpp"
-#include "screen/utf8.hpp"
+#include "terminal/text_screen.hpp"
+#include "terminal/utf8.hpp"
 
 namespace varnidex {
 

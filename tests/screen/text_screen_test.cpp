@@ -1,4 +1,4 @@
-#include "screen/text_screen.hpp"
+#include "terminal/text_screen.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The key translation over raw bytes as terminals send them.
-#include "screen/key_parser.hpp"
+#include "terminal/key_parser.hpp"
 
 #include <gtest/gtest.h>
 

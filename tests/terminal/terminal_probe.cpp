@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <string>
 
-#include "screen/curses_terminal.hpp"
+#include "curses/curses_terminal.hpp"
 #include "screen/frame.hpp"
 #include "screen/program_state.hpp"
 #include "screen/setting_lines.hpp"
-#include "screen/text_screen.hpp"
+#include "terminal/text_screen.hpp"
 
 using namespace varnidex;
 

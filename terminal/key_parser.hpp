@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/terminal.hpp"
+#include "terminal/terminal.hpp"
 
 namespace varnidex {
 

@@ -1,4 +1,4 @@
-#include "screen/text_screen.hpp"
+#include "terminal/text_screen.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "screen/utf8.hpp"
+#include "terminal/utf8.hpp"
 
 namespace varnidex {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/grid.hpp"
-#include "screen/terminal.hpp"
+#include "terminal/grid.hpp"
+#include "terminal/terminal.hpp"
 
 namespace varnidex {
 

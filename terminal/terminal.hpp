@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/grid.hpp"
+#include "terminal/grid.hpp"
 
 namespace varnidex {
 

@@ -1,4 +1,4 @@
-#include "screen/key_parser.hpp"
+#include "terminal/key_parser.hpp"
 
 #include <array>
 #include <span>
