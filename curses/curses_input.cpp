@@ -75,7 +75,7 @@ void CursesTerminal::Session::learnTerminalKeys() {
 KeyBytes CursesTerminal::Session::readKey() {
   for (;;) {
     if (const auto key = parser.next()) {
-      if (!key->extended && key->first == '\f') {
+      if (!key->extended && key->character == kCtrlL) {
         if (active) renderer.repaint();
         continue;
       }

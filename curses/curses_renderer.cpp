@@ -16,12 +16,12 @@ namespace varnidex {
 
 namespace {
 
-// DOS colour numbers 0..7 as curses colours.
+// The DOS colours Black..LightGray as curses colours; the bright ones add 8.
 constexpr std::array<short, 8> kCursesColour{COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                              COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // Outside the 80x50 screen the terminal is blank, black like the screen.
-constexpr Cell kOutside{U' ', 7, 0, false};
+constexpr Cell kOutside{U' ', LightGray, Black, false};
 // What no cell ever holds: marks a terminal cell whose content is not known.
 constexpr Cell kUnknownCell{char32_t{0x110000}, 0, 0, false};
 

@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
     const std::uint8_t key = Console::readKey();
     std::fprintf(log, "%d\n", key);
     std::fflush(log);
-    if (key == 72) moveSelection(-1);
-    if (key == 80) moveSelection(1);
+    if (key == scanByte(ScanCode::Up)) moveSelection(-1);
+    if (key == scanByte(ScanCode::Down)) moveSelection(1);
     if (key == '!') showStatus();
-    if (key == 27) {
+    if (key == kEsc) {
       TextScreen::setVideoMode(-1);
       Console::writeText("Probe done.\n");
       Console::exitProgram(0);
