@@ -32,7 +32,7 @@ std::string printableName(const char* name) {
 
 }  // namespace
 
-bool CursesTerminal::Session::start() {
+bool CursesTerminal::Session::begin() {
   if (active) return true;
   // Ours first, so that curses installs none of its own.
   signals.install();
@@ -62,7 +62,7 @@ bool CursesTerminal::Session::start() {
   return true;
 }
 
-void CursesTerminal::Session::stop() {
+void CursesTerminal::Session::end() {
   if (!active) return;
   endwin();
   signals.restore();
@@ -72,7 +72,7 @@ void CursesTerminal::Session::stop() {
 CursesTerminal::CursesTerminal() : session_(std::make_unique<Session>()) {}
 
 CursesTerminal::~CursesTerminal() {
-  session_->stop();
+  session_->end();
 }
 
 bool CursesTerminal::usable(std::string& why) {
@@ -107,11 +107,11 @@ bool CursesTerminal::usable(std::string& why) {
 }
 
 bool CursesTerminal::begin() {
-  return session_->start();
+  return session_->begin();
 }
 
 void CursesTerminal::end() {
-  session_->stop();
+  session_->end();
 }
 
 void CursesTerminal::present(const Grid& grid, const CursorState& cursor) {
