@@ -8,7 +8,7 @@
 #include "editor/key_loop.hpp"
 #include "screen/frame.hpp"
 #include "screen/program_state.hpp"
-#include "screen/text_screen.hpp"
+#include "terminal/text_screen.hpp"
 
 namespace varnidex {
 
@@ -16,9 +16,6 @@ namespace {
 
 // The status row as it was before a message covered it.
 std::optional<std::array<Cell, kScreenColumns>> coveredStatusRow;
-
-constexpr long kPaletteRed = 0x00002AL;
-constexpr int kBrightWhite = 15;
 
 // "Not saved: PATH: REASON", the path shortened from the left to fit one row.
 std::string saveFailureText(const SaveResult& result) {
@@ -45,7 +42,7 @@ void showSaveFailure(const SaveResult& result) {
   // rest of the screen relies on.
   const ScreenState saved = screen;
   TextScreen::setTextPosition(kStatusRow, 1);
-  TextScreen::setTextColor(kBrightWhite);
+  TextScreen::setTextColor(White);
   TextScreen::setBackgroundColor(kPaletteRed);
   TextScreen::outText(saveFailureText(result));
   screen.row = saved.row;

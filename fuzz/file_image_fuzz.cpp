@@ -9,7 +9,7 @@
 #include "screen/frame.hpp"
 #include "screen/program_state.hpp"
 #include "screen/setting_lines.hpp"
-#include "screen/text_screen.hpp"
+#include "terminal/text_screen.hpp"
 
 namespace varnidex::fuzz {
 namespace {

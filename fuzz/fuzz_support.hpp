@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/terminal.hpp"
+#include "terminal/terminal.hpp"
 
 namespace varnidex::fuzz {
 

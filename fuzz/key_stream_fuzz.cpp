@@ -8,15 +8,15 @@
 #include <span>
 #include <utility>
 
+#include "catalogue/line_rules.hpp"
 #include "config/config.hpp"
 #include "editor/key_loop.hpp"
-#include "editor/line_rules.hpp"
 #include "editor/program.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "screen/frame.hpp"
 #include "screen/program_state.hpp"
 #include "screen/setting_lines.hpp"
-#include "screen/text_screen.hpp"
+#include "terminal/text_screen.hpp"
 
 namespace varnidex::fuzz {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/curses_terminal.hpp"
+#include "curses/curses_terminal.hpp"
 #include "tests/support/scratch_dir.hpp"
 #include "tests/support/tmux_session.hpp"
 
