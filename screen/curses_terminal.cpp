@@ -287,8 +287,9 @@ void CursesTerminal::Session::drawLine(int line, int row) {
   Cell* have = &shown[static_cast<std::size_t>(line) * static_cast<std::size_t>(COLS)];
   int column = 0;
   if (row != 0) {
-    const int visible = std::clamp(kScreenColumns - viewport.columnOffset, 0, COLS);
-    const Cell* wanted = &lastGrid.cell(row, viewport.columnOffset + 1);
+    const int offset = viewport.columnOffsetOf(row);
+    const int visible = std::clamp(kScreenColumns - offset, 0, COLS);
+    const Cell* wanted = &lastGrid.cell(row, offset + 1);
     for (; column < visible; ++column) {
       if (have[column] == wanted[column]) continue;
       have[column] = wanted[column];
@@ -311,8 +312,9 @@ void CursesTerminal::Session::choosePairZero() {
     const int row = viewport.rowAt(line);
     int column = 0;
     if (row != 0) {
-      const int visible = std::clamp(kScreenColumns - viewport.columnOffset, 0, COLS);
-      const Cell* cell = &lastGrid.cell(row, viewport.columnOffset + 1);
+      const int offset = viewport.columnOffsetOf(row);
+      const int visible = std::clamp(kScreenColumns - offset, 0, COLS);
+      const Cell* cell = &lastGrid.cell(row, offset + 1);
       for (; column < visible; ++column, ++cell) {
         ++uses[static_cast<std::size_t>((cell->fg & 15) * 16 + (cell->bg & 15))];
       }
@@ -404,9 +406,11 @@ void CursesTerminal::Session::draw() {
     curs_set(visibility);
     cursorVisibility = visibility;
   }
-  int line = viewport.lineOf(std::clamp(lastCursor.row, 1, kScreenRows));
+  const int cursorRow = std::clamp(lastCursor.row, 1, kScreenRows);
+  int line = viewport.lineOf(cursorRow);
   if (line < 0) line = 0;
-  const int column = std::clamp(lastCursor.column - 1 - viewport.columnOffset, 0, COLS - 1);
+  const int column =
+      std::clamp(lastCursor.column - 1 - viewport.columnOffsetOf(cursorRow), 0, COLS - 1);
   wmove(stdscr, line, column);
   wnoutrefresh(stdscr);
   doupdate();
@@ -527,6 +531,13 @@ void CursesTerminal::present(const Grid& grid, const CursorState& cursor) {
   s.lastCursor = cursor;
   s.presented = true;
   if (s.active) s.draw();
+}
+
+// From the kernel, as syncSize takes it: current even before curses has seen a resize.
+int CursesTerminal::columnCount() const {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return session_->active && COLS > 0 ? COLS : kScreenColumns;
 }
 
 KeyBytes CursesTerminal::readKey() {

@@ -127,6 +127,11 @@ void outText(std::string_view text) {
   writeAtPosition(text, false);
 }
 
+int visibleColumns() {
+  const int columns = state.terminal != nullptr ? state.terminal->columnCount() : kScreenColumns;
+  return std::clamp(columns, 1, kScreenColumns);
+}
+
 std::uint16_t getCursorShape() {
   return state.cursorShape;
 }

@@ -50,6 +50,18 @@ void append(std::string& out, char32_t ch) {
   }
 }
 
+std::size_t length(std::string_view text) {
+  std::size_t count = 0;
+  for (; !text.empty(); ++count) next(text);
+  return count;
+}
+
+std::string_view suffix(std::string_view text, std::size_t count) {
+  const std::size_t total = length(text);
+  if (count >= total) return text;
+  return text.substr(prefix(text, total - count).size());
+}
+
 std::string_view prefix(std::string_view text, std::size_t count) {
   std::string_view rest = text;
   for (std::size_t i = 0; i < count && !rest.empty(); ++i) next(rest);

@@ -11,7 +11,11 @@ namespace varnidex::utf8 {
 char32_t next(std::string_view& text);
 // Appends a character as UTF-8.
 void append(std::string& out, char32_t ch);
+// How many characters text holds, invalid bytes counting one each.
+std::size_t length(std::string_view text);
 // The first count characters of text, invalid bytes counting one each.
 std::string_view prefix(std::string_view text, std::size_t count);
+// The last count characters of text, counted as prefix counts them.
+std::string_view suffix(std::string_view text, std::size_t count);
 
 }  // namespace varnidex::utf8
