@@ -274,9 +274,21 @@ void CursesTerminal::Session::put(int line, int column, const Cell& cell) {
   } else if (bg != 0) {
     attributes |= A_REVERSE;
   }
-  const wchar_t text[2] = {character(cell.ch), L'\0'};
+  // The character with its combining marks, which the terminal draws over it
+  // in the same cell. A letter the terminal cannot show whole, mark and all,
+  // is one '?', as the same letter stored composed would be.
+  std::array<wchar_t, kMarksPerCell + 2> text{character(cell.ch)};
+  for (std::size_t i = 0; i < kMarksPerCell && cell.marks[i] != 0; ++i) {
+    const auto mark = static_cast<wchar_t>(cell.marks[i]);
+    const bool drawable = utf8 && cell.marks[i] <= 0x10FFFF && wcwidth(mark) == 0;
+    if (!drawable || text[0] != static_cast<wchar_t>(cell.ch)) {
+      text = {L'?'};
+      break;
+    }
+    text[i + 1] = mark;
+  }
   cchar_t shape;
-  setcchar(&shape, text, attributes, pair, nullptr);
+  setcchar(&shape, text.data(), attributes, pair, nullptr);
   // The bottom right cell reports an error (the cursor cannot wrap) yet is drawn.
   mvwadd_wch(stdscr, line, column, &shape);
 }
