@@ -104,6 +104,7 @@ static_assert(inOrder(), "the mark ranges are sorted and apart");
 }  // namespace
 
 bool isCombiningMark(char32_t ch) {
+  if (ch < kCombiningMarks.front().first) return false;  // all of ASCII and Latin-1
   const auto after = std::upper_bound(kCombiningMarks.begin(), kCombiningMarks.end(), ch,
                                       [](char32_t c, const Range& r) { return c < r.first; });
   return after != kCombiningMarks.begin() && ch <= std::prev(after)->last;
