@@ -8,7 +8,7 @@
 
 #include "cli/commands.hpp"
 #include "cli/printable.hpp"
-#include "screen/frame.hpp"
+#include "config/version.hpp"
 
 namespace {
 

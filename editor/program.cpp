@@ -9,8 +9,8 @@
 #include "editor/status_text.hpp"
 #include "screen/frame.hpp"
 #include "screen/program_state.hpp"
-#include "screen/text_screen.hpp"
-#include "screen/utf8.hpp"
+#include "terminal/text_screen.hpp"
+#include "terminal/utf8.hpp"
 
 namespace varnidex {
 
@@ -18,9 +18,6 @@ namespace {
 
 // The status row as it was before a message covered it.
 std::optional<std::array<Cell, kScreenColumns>> coveredStatusRow;
-
-constexpr long kPaletteRed = 0x00002AL;
-constexpr int kBrightWhite = 15;
 
 // "Not saved: PATH: REASON" as wide as the columns the terminal shows now,
 // then blank to the end of the row. A later resize does not fit it again.
@@ -45,7 +42,7 @@ void showSaveFailure(const SaveResult& result) {
   // rest of the screen relies on.
   const ScreenState saved = screen;
   TextScreen::setTextPosition(kStatusRow, 1);
-  TextScreen::setTextColor(kBrightWhite);
+  TextScreen::setTextColor(White);
   TextScreen::setBackgroundColor(kPaletteRed);
   TextScreen::outText(saveFailureText(result));
   screen.row = saved.row;

@@ -1,6 +1,6 @@
 #include "editor/status_text.hpp"
 
-#include "screen/utf8.hpp"
+#include "terminal/utf8.hpp"
 
 namespace varnidex {
 

@@ -10,8 +10,8 @@
 
 #include "config/config.hpp"
 #include "screen/program_state.hpp"
-#include "screen/text_screen.hpp"
-#include "screen/utf8.hpp"
+#include "terminal/text_screen.hpp"
+#include "terminal/utf8.hpp"
 #include "tests/screen/fake_terminal.hpp"
 
 namespace varnidex {

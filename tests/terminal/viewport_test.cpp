@@ -1,11 +1,11 @@
 // Which part of the 80x50 screen terminals of other sizes show.
-#include "screen/viewport.hpp"
+#include "terminal/viewport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "screen/grid.hpp"
+#include "terminal/grid.hpp"
 
 namespace varnidex {
 namespace {

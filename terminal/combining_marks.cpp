@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <array>
 
-#include "screen/utf8.hpp"
+#include "terminal/utf8.hpp"
 
 namespace varnidex::utf8 {
 
