@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "config/config.hpp"
 #include "editor/key_loop.hpp"
@@ -16,24 +17,42 @@ namespace {
 
 // The status row as it was before a message covered it.
 std::optional<std::array<Cell, kScreenColumns>> coveredStatusRow;
+// The settings file as the editor read it at start-up.
+FileSnapshot fileAsRead;
+// While the status row asks whether to replace a file that another program
+// changed, or that could not be read: the file as the save found it.
+std::optional<FileSnapshot> replaceOffered;
 
 constexpr long kPaletteRed = 0x00002AL;
 constexpr int kBrightWhite = 15;
 
-// "Not saved: PATH: REASON", the path shortened from the left to fit one row.
-std::string saveFailureText(const SaveResult& result) {
-  const std::string prefix = "Not saved: ";
-  const std::string suffix = ": " + result.reason;
-  std::string path = settingsPath(gameDirectory);
-  const std::size_t fixed = prefix.size() + suffix.size();
-  const std::size_t room = fixed < kScreenColumns ? kScreenColumns - fixed : 0;
-  if (path.size() > room) path = room > 3 ? "..." + path.substr(path.size() - (room - 3)) : "";
-  std::string text = prefix + path + suffix;
-  if (text.size() < kScreenColumns) text.append(kScreenColumns - text.size(), ' ');
+// Cut or padded to one row.
+std::string oneRow(std::string text) {
+  text.resize(kScreenColumns, ' ');
   return text;
 }
 
-void showSaveFailure(const SaveResult& result) {
+// "Not saved: STEP PATH: ERROR", the path shortened from the left to fit one row.
+std::string saveFailureText(const SaveResult& result) {
+  const std::string prefix = "Not saved: " + result.step + (result.step.empty() ? "" : " ");
+  const std::string suffix = (result.path.empty() ? "" : ": ") + result.error;
+  std::string path = result.path;
+  const std::size_t fixed = prefix.size() + suffix.size();
+  const std::size_t room = fixed < kScreenColumns ? kScreenColumns - fixed : 0;
+  if (path.size() > room) path = room > 3 ? "..." + path.substr(path.size() - (room - 3)) : "";
+  return oneRow(prefix + path + suffix);
+}
+
+std::string replaceQuestion(const FileSnapshot& found) {
+  const std::string name(kSettingsFileName);
+  if (found.kind == FileSnapshot::Kind::Unreadable) {
+    return oneRow(name + " could not be read: F10 replaces it, Esc leaves unsaved");
+  }
+  return oneRow(name + " was changed by another program: F10 replaces it, Esc leaves unsaved");
+}
+
+// Covers the status row with text, bright white on red, until the next key.
+void showStatusMessage(const std::string& text) {
   ScreenState& screen = screenState();
   if (!coveredStatusRow) {
     coveredStatusRow.emplace();
@@ -47,7 +66,7 @@ void showSaveFailure(const SaveResult& result) {
   TextScreen::setTextPosition(kStatusRow, 1);
   TextScreen::setTextColor(kBrightWhite);
   TextScreen::setBackgroundColor(kPaletteRed);
-  TextScreen::outText(saveFailureText(result));
+  TextScreen::outText(text);
   screen.row = saved.row;
   screen.column = saved.column;
   screen.fg = saved.fg;
@@ -65,7 +84,7 @@ void showSaveFailure(const SaveResult& result) {
 
 bool runEditor(int argc, const char* const* argv) {
   gameDirectory = argc == 2 ? argv[1] : ".";
-  config.load(gameDirectory);
+  loadSettings();
   savedCursorShape = TextScreen::getCursorShape();
   if (!TextScreen::setVideoMode(3)) return false;
   TextScreen::setVideoModeRows(3, kScreenRows);
@@ -73,7 +92,17 @@ bool runEditor(int argc, const char* const* argv) {
   unscrambleNotice();
   drawHeader();
   drawFooter();
+  // The defaults are shown, and the user must know that they are not the file's.
+  if (fileAsRead.kind == FileSnapshot::Kind::Unreadable) {
+    showStatusMessage(oneRow(std::string(kSettingsFileName) +
+                             " could not be read (defaults shown): " + fileAsRead.reason));
+  }
   keyLoop();
+}
+
+void loadSettings() {
+  fileAsRead = config.load(gameDirectory);
+  replaceOffered.reset();
 }
 
 void quitWithoutSaving() {
@@ -81,12 +110,25 @@ void quitWithoutSaving() {
 }
 
 void saveAndQuit() {
-  const SaveResult result = config.save(gameDirectory);
-  if (!result.saved) {
-    showSaveFailure(result);
-    return;
+  // F10 right after the question replaces the file the question was about.
+  const std::optional<FileSnapshot> offered = std::exchange(replaceOffered, std::nullopt);
+  const SaveResult result = offered ? config.save(gameDirectory, *offered, Replace::IfStillAsFound)
+                                    : config.save(gameDirectory, fileAsRead);
+  switch (result.outcome) {
+    case SaveOutcome::Saved:
+      leave(kSaveFarewell);
+    case SaveOutcome::Changed:
+      replaceOffered = result.found;
+      showStatusMessage(replaceQuestion(result.found));
+      return;
+    case SaveOutcome::Failed:
+      showStatusMessage(saveFailureText(result));
+      return;
   }
-  leave(kSaveFarewell);
+}
+
+void cancelReplaceQuestion() {
+  replaceOffered.reset();
 }
 
 void clearStatusMessage() {
