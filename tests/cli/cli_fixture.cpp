@@ -22,12 +22,18 @@ std::string CliTest::settingsFile(const std::string& directory) {
 }
 
 CliRun CliTest::run(const std::vector<std::string>& arguments, const std::string& input) {
+  return runThrough({}, arguments, input);
+}
+
+CliRun CliTest::runThrough(const std::vector<std::string>& wrapper,
+                           const std::vector<std::string>& arguments, const std::string& input) {
   const std::string in = (scratch / "stdin").string();
   const std::string out = (scratch / "stdout").string();
   const std::string err = (scratch / "stderr").string();
   std::ofstream(in, std::ios::binary) << input;
 
-  std::vector<std::string> words{VARNIDEX_CLI};
+  std::vector<std::string> words = wrapper;
+  words.push_back(VARNIDEX_CLI);
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());

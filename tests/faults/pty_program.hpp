@@ -22,6 +22,8 @@ class PtyProgram {
 
   // Reads what the program writes until text has come; false on time-out.
   bool waitForOutput(std::string_view text, std::chrono::milliseconds deadline);
+  // Drops what was read so far: the next wait looks at new output only.
+  void forgetOutput() { output_.clear(); }
   // Typed at the terminal.
   void type(std::string_view bytes) const;
   void kill(int signal) const;
