@@ -332,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
                         [](const fs::path& f) { writeBytes(f, invertedDefaults(173)); }}),
     [](const testing::TestParamInfo<ChangeMeanwhile>& row) { return std::string(row.param.name); });
 
-TEST_F(SettingsFile, AFileThatCouldNotBeReadIsNeverReplacedUnseen) {
+TEST_F(SettingsFile, AFileThatCouldNotBeReadIsNotReplacedUnseenOnceItCanBe) {
   ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0);
   load();
   ASSERT_EQ(loaded.kind, FileSnapshot::Kind::Unreadable);
