@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cli/commands.hpp"
-#include "screen/frame.hpp"
+#include "config/version.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <optional>
 
-#include "editor/line_rules.hpp"
+#include "catalogue/line_rules.hpp"
 
 namespace varnidex::cli {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/setting_catalogue.hpp"
 #include "config/config.hpp"
-#include "screen/setting_lines.hpp"
 
 namespace varnidex::cli {
 

@@ -1,12 +1,12 @@
 #include "editor/edit_actions.hpp"
 
+#include "catalogue/line_rules.hpp"
 #include "config/config.hpp"
 #include "editor/key_loop.hpp"
-#include "editor/line_rules.hpp"
 #include "editor/line_values.hpp"
 #include "screen/program_state.hpp"
 #include "screen/setting_lines.hpp"
-#include "screen/text_screen.hpp"
+#include "terminal/text_screen.hpp"
 
 namespace varnidex {
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "terminal/key_codes.hpp"
+
 namespace varnidex {
 
 // What a key byte does in the key loop.
@@ -33,18 +35,24 @@ struct KeyBinding {
 
 inline constexpr std::array kKeyBindings{
     KeyBinding{'0', '9', KeyAction::TypeNumber, "0-9", "type a number, built on the value shown"},
-    KeyBinding{8, 8, KeyAction::TypeNumber, "Backspace", "the same, dropping the last digit"},
-    KeyBinding{13, 13, KeyAction::ToggleLine, "Enter",
+    KeyBinding{kBackspace, kBackspace, KeyAction::TypeNumber, "Backspace",
+               "the same, dropping the last digit"},
+    KeyBinding{kEnter, kEnter, KeyAction::ToggleLine, "Enter",
                "toggle yes/no; step a state or the fighter range"},
     KeyBinding{' ', ' ', KeyAction::ToggleLine, "Space", "the same as Enter"},
     KeyBinding{'+', '+', KeyAction::StepUp, "+", "step the value up (yes/no: toggle)"},
     KeyBinding{'-', '-', KeyAction::StepDown, "-", "step the value down (yes/no: toggle)"},
-    KeyBinding{27, 27, KeyAction::Quit, "Esc", "leave without saving; in a number: undo it"},
-    KeyBinding{68, 68, KeyAction::SaveAndQuit, "F10, D", "save and leave"},
-    KeyBinding{72, 72, KeyAction::LineUp, "Up, H", "the line above"},
-    KeyBinding{80, 80, KeyAction::LineDown, "Down, P", "the line below"},
-    KeyBinding{73, 73, KeyAction::PageUp, "PgUp, I", "the previous page"},
-    KeyBinding{81, 81, KeyAction::PageDown, "PgDn, Q", "the next page"},
+    KeyBinding{kEsc, kEsc, KeyAction::Quit, "Esc", "leave without saving; in a number: undo it"},
+    KeyBinding{scanByte(ScanCode::F10), scanByte(ScanCode::F10), KeyAction::SaveAndQuit, "F10, D",
+               "save and leave"},
+    KeyBinding{scanByte(ScanCode::Up), scanByte(ScanCode::Up), KeyAction::LineUp, "Up, H",
+               "the line above"},
+    KeyBinding{scanByte(ScanCode::Down), scanByte(ScanCode::Down), KeyAction::LineDown, "Down, P",
+               "the line below"},
+    KeyBinding{scanByte(ScanCode::PgUp), scanByte(ScanCode::PgUp), KeyAction::PageUp, "PgUp, I",
+               "the previous page"},
+    KeyBinding{scanByte(ScanCode::PgDn), scanByte(ScanCode::PgDn), KeyAction::PageDown, "PgDn, Q",
+               "the next page"},
 };
 
 KeyAction actionOf(std::uint8_t key);

@@ -1,8 +1,9 @@
 #include "editor/line_values.hpp"
 
+#include "catalogue/line_rules.hpp"
 #include "config/config.hpp"
-#include "editor/line_rules.hpp"
 #include "screen/program_state.hpp"
+#include "screen/setting_lines.hpp"
 
 namespace varnidex {
 

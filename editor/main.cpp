@@ -4,11 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "config/version.hpp"
+#include "curses/curses_terminal.hpp"
 #include "editor/key_loop.hpp"
 #include "editor/program.hpp"
-#include "screen/curses_terminal.hpp"
 #include "screen/frame.hpp"
-#include "screen/text_screen.hpp"
+#include "terminal/text_screen.hpp"
 
 namespace {
 

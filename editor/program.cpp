@@ -9,7 +9,7 @@
 #include "editor/key_loop.hpp"
 #include "screen/frame.hpp"
 #include "screen/program_state.hpp"
-#include "screen/text_screen.hpp"
+#include "terminal/text_screen.hpp"
 
 namespace varnidex {
 
@@ -22,9 +22,6 @@ FileSnapshot fileAsRead;
 // While the status row asks whether to replace a file that another program
 // changed, or that could not be read: the file as the save found it.
 std::optional<FileSnapshot> replaceOffered;
-
-constexpr long kPaletteRed = 0x00002AL;
-constexpr int kBrightWhite = 15;
 
 // Cut or padded to one row.
 std::string oneRow(std::string text) {
@@ -64,7 +61,7 @@ void showStatusMessage(const std::string& text) {
   // rest of the screen relies on.
   const ScreenState saved = screen;
   TextScreen::setTextPosition(kStatusRow, 1);
-  TextScreen::setTextColor(kBrightWhite);
+  TextScreen::setTextColor(White);
   TextScreen::setBackgroundColor(kPaletteRed);
   TextScreen::outText(text);
   screen.row = saved.row;

@@ -28,7 +28,7 @@ void loadSettings();
 void saveAndQuit();
 // Any key but F10 ends the question: the next F10 asks again.
 void cancelReplaceQuestion();
-// Puts back the status row as it was before a message covered it.
+// Puts back the cells of the status row that a message covered, if one stands there.
 void clearStatusMessage();
 
 }  // namespace varnidex

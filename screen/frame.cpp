@@ -3,15 +3,18 @@
 #include <array>
 #include <string>
 
+#include "catalogue/setting_catalogue.hpp"
+#include "config/version.hpp"
 #include "screen/program_state.hpp"
-#include "screen/text_screen.hpp"
-#include "screen/utf8.hpp"
+#include "terminal/text_screen.hpp"
+#include "terminal/utf8.hpp"
 
 namespace varnidex {
 
 namespace {
 
-enum Colour : int { Yellow = 14, BrightWhite = 15, BrightWhiteNoBlink = 47 };
+// White with the blink bit and more above it: the colour is taken modulo 16.
+constexpr int kWhiteNoBlink = White + 2 * kBlink;
 
 struct HelpItem {
   const char* text;
@@ -19,10 +22,10 @@ struct HelpItem {
 };
 
 constexpr std::array kHelpItems{
-    HelpItem{"ESC ", Yellow},  HelpItem{"Exit, ", BrightWhite},
-    HelpItem{"F10 ", Yellow},  HelpItem{"Save & Exit, ", BrightWhite},
-    HelpItem{"PgDn ", Yellow}, HelpItem{"next page, ", BrightWhite},
-    HelpItem{"PgUp ", Yellow}, HelpItem{" previous page", BrightWhite},
+    HelpItem{"ESC ", Yellow},  HelpItem{"Exit, ", White},
+    HelpItem{"F10 ", Yellow},  HelpItem{"Save & Exit, ", White},
+    HelpItem{"PgDn ", Yellow}, HelpItem{"next page, ", White},
+    HelpItem{"PgUp ", Yellow}, HelpItem{" previous page", White},
 };
 
 constexpr int kPageTextColumn = 72;
@@ -35,7 +38,7 @@ void padWithBlanksTo(int lastColumn) {
 
 void drawHeader() {
   TextScreen::setTextPosition(1, 1);
-  TextScreen::setTextColor(BrightWhiteNoBlink);
+  TextScreen::setTextColor(kWhiteNoBlink);
   TextScreen::setBackgroundColor(kPaletteBlue);
   // "Varnidex v%s %s, editing: %-.10s", the directory cut at 10 characters.
   std::string title = "Varnidex v";

@@ -3,9 +3,6 @@
 
 namespace varnidex {
 
-// The version comes from the CMake project.
-inline constexpr const char* kVersion = VARNIDEX_VERSION;
-
 void drawHeader();
 void drawFooter();
 

@@ -1,6 +1,6 @@
 #include "screen/program_state.hpp"
 
-#include "screen/text_screen.hpp"
+#include "terminal/text_screen.hpp"
 
 namespace varnidex {
 

@@ -8,10 +8,6 @@
 
 namespace varnidex {
 
-inline constexpr std::int16_t kPageCount = 2;
-// Lines of each page; index 0 is unused.
-inline constexpr std::array<std::int16_t, kPageCount + 1> linesOnPage{0, 65, 19};
-
 extern std::string gameDirectory;
 extern std::uint16_t savedCursorShape;
 extern std::int16_t currentPage;

@@ -1,7 +1,7 @@
 #include "screen/setting_lines.hpp"
 
 #include "screen/program_state.hpp"
-#include "screen/text_screen.hpp"
+#include "terminal/text_screen.hpp"
 
 namespace varnidex {
 
@@ -28,15 +28,6 @@ void writeValue(const SettingLine& entry) {
 }
 
 }  // namespace
-
-const SettingLine* findLine(int page, int line) {
-  if (page < 1 || page > kPageCount || line < 1 ||
-      line > linesOnPage[static_cast<std::size_t>(page)]) {
-    return nullptr;
-  }
-  const int index = (page == 1 ? 0 : linesOnPage[1]) + line - 1;
-  return &kSettingLines[static_cast<std::size_t>(index)];
-}
 
 void drawLine() {
   TextScreen::setCursorShape(kHiddenCursor);

@@ -247,7 +247,7 @@ TEST_F(CliTest, ShowThenImportReproducesTheFileByteForByte) {
   writeConfig(source, changedConfig());
   const std::string text = run({"show", source}).out;
   const std::string textFile = (scratch / "settings.txt").string();
-  std::ofstream(textFile) << text;
+  support::writeText(textFile, text);
 
   for (const std::string& from : {std::string("-"), textFile}) {
     const std::string target = gameDirectory("target-" + std::to_string(from.size()));
@@ -298,7 +298,7 @@ TEST_F(CliTest, ImportRefusesAllForOneBadLine) {
   const std::string directory = gameDirectory("bad-line");
   writeConfig(directory, changedConfig());
   const std::string textFile = (scratch / "bad.txt").string();
-  std::ofstream(textFile) << "stargate_armor = 250\nstargate armor 300\nnova_chance = 101\n";
+  support::writeText(textFile, "stargate_armor = 250\nstargate armor 300\nnova_chance = 101\n");
   const CliRun imported = run({"import", directory, textFile});
   EXPECT_EQ(imported.status, 2);
   EXPECT_THAT(imported.err,

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/config/shell_command.hpp"
+#include "tests/support/process.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace varnidex {
@@ -20,11 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using support::Bytes;
 using support::entriesOf;
+using support::Finished;
 using support::readBytes;
+using support::runShell;
+using support::shellQuoted;
 using support::writeBytes;
-using test::CommandResult;
-using test::runShell;
-using test::shellQuote;
 
 const std::string kProbe = VARNIDEX_SAVE_PROBE;
 // LeakSanitizer cannot stop the world of a process that strace already traces.
@@ -35,7 +35,7 @@ const std::string kUnderStrace =
 const std::string kAsNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
 
 bool haveTool(const std::string& name) {
-  return runShell("command -v " + name + " >/dev/null").exitStatus == 0;
+  return runShell("command -v " + name + " >/dev/null").status == 0;
 }
 
 // Mounting needs root and a machine that lets a mount namespace be made.
@@ -43,8 +43,8 @@ bool mountingAllowed() {
   static const bool allowed = [] {
     support::ScratchDir scratch;
     return runShell("unshare -m sh -c " +
-                    shellQuote("mount -t tmpfs -o size=4k tmpfs " + shellQuote(scratch.str())))
-               .exitStatus == 0;
+                    shellQuoted("mount -t tmpfs -o size=4k tmpfs " + shellQuoted(scratch.str())))
+               .status == 0;
   }();
   return allowed;
 }
@@ -62,7 +62,7 @@ class FailedSave : public testing::Test {
   fs::path settingsFile() const { return game() / "varnidex.hst"; }
   // The temp file of the program that the shell runs with exec, for strace -P.
   std::string tempFileInShell() const {
-    return shellQuote((game() / "varnidex.hst.tmp-").string()) + "$$";
+    return shellQuoted((game() / "varnidex.hst.tmp-").string()) + "$$";
   }
   // A temp file of any process.
   std::vector<fs::path> tempFiles() const {
@@ -72,17 +72,17 @@ class FailedSave : public testing::Test {
     }
     return found;
   }
-  std::string probeCommand() const { return shellQuote(kProbe) + " " + shellQuote(game()); }
+  std::string probeCommand() const { return shellQuoted(kProbe) + " " + shellQuoted(game()); }
   // Shell commands that make the game directory read-only inside a mount namespace.
   std::string readOnlyGame() const {
-    const std::string quoted = shellQuote(game());
+    const std::string quoted = shellQuoted(game());
     return "mount --bind " + quoted + " " + quoted + " && mount -o remount,bind,ro " + quoted +
            " && ";
   }
 
-  void expectFailure(const CommandResult& run, const std::string& reason) {
-    EXPECT_EQ(run.exitStatus, 1) << run.output;
-    EXPECT_NE(run.output.find(reason), std::string::npos) << run.output;
+  void expectFailure(const Finished& run, const std::string& reason) {
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find(reason), std::string::npos) << run.out;
   }
   void expectOldFileKept() {
     EXPECT_EQ(readBytes(settingsFile()), oldFile);
@@ -128,15 +128,15 @@ TEST_F(FailedSave, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveSucceeds) {
   ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
   const std::string killAtRename = "-o /dev/null -P " + tempFileInShell() +
                                    " -e inject=rename,renameat,renameat2:signal=SIGKILL ";
-  const CommandResult crashed = runShell(kUnderStrace + killAtRename + probeCommand());
-  ASSERT_NE(crashed.exitStatus, 0) << crashed.output;
+  const Finished crashed = runShell(kUnderStrace + killAtRename + probeCommand());
+  ASSERT_NE(crashed.status, 0) << crashed.out;
   EXPECT_EQ(readBytes(settingsFile()), oldFile);
   ASSERT_EQ(tempFiles().size(), 1u);
   const Bytes newImage = readBytes(tempFiles()[0]);
   ASSERT_NE(newImage, oldFile);
 
-  const CommandResult next = runShell(probeCommand());
-  EXPECT_EQ(next.exitStatus, 0) << next.output;
+  const Finished next = runShell(probeCommand());
+  EXPECT_EQ(next.status, 0) << next.out;
   EXPECT_EQ(readBytes(settingsFile()), newImage);
   EXPECT_EQ(entriesOf(game()), std::vector<std::string>{"varnidex.hst"});
 }
@@ -145,10 +145,9 @@ TEST_F(FailedSave, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveSucceeds) {
 TEST_F(FailedSave, TheDirectoryIsFlushedAfterTheRename) {
   ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
   const fs::path trace = dir / "trace";
-  const CommandResult saved =
-      runShell(kUnderStrace + "-y -e trace=fsync,rename,renameat,renameat2 -o " +
-               shellQuote(trace) + " " + probeCommand());
-  ASSERT_EQ(saved.exitStatus, 0) << saved.output;
+  const Finished saved = runShell(kUnderStrace + "-y -e trace=fsync,rename,renameat,renameat2 -o " +
+                                  shellQuoted(trace) + " " + probeCommand());
+  ASSERT_EQ(saved.status, 0) << saved.out;
   const Bytes bytes = readBytes(trace);
   const std::string calls(bytes.begin(), bytes.end());
   const auto rename = calls.find("rename(");
@@ -167,14 +166,14 @@ TEST_F(FailedSave, FullDiskLeavesTheOldFile) {
   const fs::path listing = dir / "listing";
   writeBytes(keep, oldFile);
   const std::string script =
-      "mount -t tmpfs -o size=4k tmpfs " + shellQuote(game()) + " || exit 99\n" + "cp " +
-      shellQuote(keep) + " " + shellQuote(settingsFile()) + "\n" +
-      "dd if=/dev/zero of=" + shellQuote(game() / "filler") + " bs=1k 2>/dev/null\n" +
-      probeCommand() + "\nstatus=$?\n" + "cp " + shellQuote(settingsFile()) + " " +
-      shellQuote(after) + "\n" + "ls -A " + shellQuote(game()) + " > " + shellQuote(listing) +
+      "mount -t tmpfs -o size=4k tmpfs " + shellQuoted(game()) + " || exit 99\n" + "cp " +
+      shellQuoted(keep) + " " + shellQuoted(settingsFile()) + "\n" +
+      "dd if=/dev/zero of=" + shellQuoted(game() / "filler") + " bs=1k 2>/dev/null\n" +
+      probeCommand() + "\nstatus=$?\n" + "cp " + shellQuoted(settingsFile()) + " " +
+      shellQuoted(after) + "\n" + "ls -A " + shellQuoted(game()) + " > " + shellQuoted(listing) +
       "\n" + "exit $status\n";
 
-  expectFailure(runShell("unshare -m sh -c " + shellQuote(script)), "No space left on device");
+  expectFailure(runShell("unshare -m sh -c " + shellQuoted(script)), "No space left on device");
   EXPECT_EQ(readBytes(after), oldFile);
   const Bytes names = readBytes(listing);
   EXPECT_EQ(std::string(names.begin(), names.end()), "filler\nvarnidex.hst\n");
@@ -182,7 +181,7 @@ TEST_F(FailedSave, FullDiskLeavesTheOldFile) {
 
 TEST_F(FailedSave, ReadOnlyDirectoryLeavesTheOldFile) {
   if (!mountingAllowed()) GTEST_SKIP() << "this machine does not allow a mount namespace";
-  expectFailure(runShell("unshare -m sh -c " + shellQuote(readOnlyGame() + probeCommand())),
+  expectFailure(runShell("unshare -m sh -c " + shellQuoted(readOnlyGame() + probeCommand())),
                 "Read-only file system");
   expectOldFileKept();
 }
@@ -190,7 +189,7 @@ TEST_F(FailedSave, ReadOnlyDirectoryLeavesTheOldFile) {
 TEST_F(FailedSave, ReadOnlyDirectoryGetsNoNewFile) {
   if (!mountingAllowed()) GTEST_SKIP() << "this machine does not allow a mount namespace";
   fs::remove(settingsFile());
-  expectFailure(runShell("unshare -m sh -c " + shellQuote(readOnlyGame() + probeCommand())),
+  expectFailure(runShell("unshare -m sh -c " + shellQuoted(readOnlyGame() + probeCommand())),
                 "Read-only file system");
   EXPECT_TRUE(fs::is_empty(game()));
 }
@@ -241,8 +240,8 @@ TEST_P(SaveInPlaceAsNobody, KeepsTheFileAndItsOwner) {
   fs::permissions(game(), fs::perms(GetParam().directoryMode));
   fs::permissions(settingsFile(), fs::perms(0666));
   const FileIdentity before = identityOf(settingsFile());
-  const CommandResult saved = runShell(kAsNobody + probeCommand());
-  ASSERT_EQ(saved.exitStatus, 0) << saved.output;
+  const Finished saved = runShell(kAsNobody + probeCommand());
+  ASSERT_EQ(saved.status, 0) << saved.out;
   Bytes expected = oldFile;
   expected[2] ^= 1;  // what the probe changes: the low bit of stargate_cost_tritanium
   EXPECT_EQ(readBytes(settingsFile()), expected);

@@ -16,7 +16,7 @@ Bytes oddFile() {
   Config odd;
   odd.set_stargates_enabled(7);
   odd.set_stargate_cost_mc(-12);
-  Bytes bytes = bytesOf(odd);
+  Bytes bytes = imageOf(odd);
   bytes[fieldInfo(Field::hfid_race).offset + 2 * (Birdmen - 1)] =
       9;  // beyond what the setter keeps
   // A longer file keeps its tail until a save.
@@ -68,9 +68,7 @@ TEST_F(EndToEndTest, ASaveIntoAMissingDirectoryFailsOnRowFiftyAndF10TriesAgain) 
   ASSERT_TRUE(endedWith(*pane, kSaveFarewell));
   Config expected;
   expected.set_stargates_enabled(0);
-  std::ifstream in(missing / "varnidex.hst", std::ios::binary);
-  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-            bytesOf(expected));
+  EXPECT_EQ(support::readBytes(missing / "varnidex.hst"), imageOf(expected));
 }
 
 TEST_F(EndToEndTest, AWriteProtectedFileIsNotSavedAndASmallTerminalShowsWhyOnItsLastLine) {

@@ -11,13 +11,14 @@
 #include "editor/key_loop.hpp"
 #include "editor/program.hpp"
 #include "screen/setting_lines.hpp"
+#include "terminal/key_codes.hpp"
 #include "tests/screen/screen_fixture.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace varnidex {
 
-// DOS scan codes of the extended keys the editor knows.
-enum ScanCode : std::uint8_t { F10 = 68, Up = 72, PgUp = 73, Down = 80, PgDn = 81 };
+// The extended keys by name: pressExtended(Down).
+using enum ScanCode;
 
 class EditorTest : public ScreenTest {
  protected:
@@ -78,9 +79,7 @@ class EditorTest : public ScreenTest {
   }
   std::filesystem::path settingsFile() const { return scratch.settingsFile(); }
   support::Bytes fileBytes() const { return support::readBytes(settingsFile()); }
-  void writeFile(const Config::Image& image) const {
-    support::writeBytes(settingsFile(), support::Bytes(image.begin(), image.end()));
-  }
+  void writeFile(const Config::Image& image) const { support::writeBytes(settingsFile(), image); }
 
   support::ScratchDir scratch;
   const std::filesystem::path directory = scratch.path();

@@ -60,8 +60,8 @@ TEST_F(KeyLoopTest, CapitalLettersActLikeTheExtendedKeysAndSmallOnesDoNothing) {
 
   const Grid before = screenState().grid;
   terminal.type("dhipqxz!");
-  for (const std::uint8_t scan : std::initializer_list<std::uint8_t>{
-           75, 77, 71, 79, 82, 83, 59, 60, 61, 62, 63, 64, 65, 66, 67, 0xFF}) {
+  for (const ScanCode scan :
+       {Left, Right, Home, End, Ins, Del, F1, F2, F3, F4, F5, F6, F7, F8, F9, ScanCode::Unknown}) {
     terminal.pressExtended(scan);
   }
   keysOn(1, 7);
@@ -83,8 +83,8 @@ TEST_F(KeyLoopTest, PageKeysRedrawTheWholeScreenAndSelectLineOne) {
   EXPECT_EQ(screenState().row, 5);
   EXPECT_EQ(screenState().column, 30);
   // After the clear the lines take the colours drawFooter left: bright white on black.
-  EXPECT_EQ(cell(5, 5).fg, 15);
-  EXPECT_EQ(cell(5, 5).bg, 0);
+  EXPECT_EQ(cell(5, 5).fg, White);
+  EXPECT_EQ(cell(5, 5).bg, Black);
 
   terminal.pressExtended(PgUp);
   keysOn(2, 7);

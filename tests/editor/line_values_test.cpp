@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "editor/line_rules.hpp"
+#include "catalogue/line_rules.hpp"
 #include "tests/editor/editor_fixture.hpp"
 
 namespace varnidex {

@@ -60,8 +60,8 @@ TEST_F(ProgramTest, TheFirstScreenShowsTheFileInLightGrey) {
   EXPECT_EQ(row(4).substr(4, 22), "Stargates enabled: yes");
   EXPECT_EQ(row(9).substr(4, 23), "  cost MC:          -12");
   EXPECT_EQ(row(8).substr(54, 8), "bad data");
-  EXPECT_EQ(cell(4, 5).fg, 7);
-  EXPECT_EQ(cell(1, 1).bg, 1);
+  EXPECT_EQ(cell(4, 5).fg, LightGray);
+  EXPECT_EQ(cell(1, 1).bg, Blue);
   EXPECT_EQ(terminal.presentedCursor.row, 4);
   EXPECT_EQ(terminal.presentedCursor.column, 27);
 }
@@ -102,7 +102,7 @@ TEST_F(ProgramTest, AFailedSaveKeepsTheEditorRunningAndSaysWhy) {
   // The path is shortened from the left to fit the row.
   EXPECT_EQ(status.rfind("Not saved: cannot open the directory ", 0), 0u) << status;
   EXPECT_NE(status.find("/missing: No such file or directory"), std::string::npos) << status;
-  EXPECT_EQ(cell(kStatusRow, 1).bg, 4);
+  EXPECT_EQ(cell(kStatusRow, 1).bg, Red);
   // The cursor stays behind the selected line.
   EXPECT_EQ(terminal.presentedCursor.row, 4);
   EXPECT_EQ(terminal.presentedCursor.column, 27);

@@ -18,13 +18,14 @@
 #include <thread>
 
 #include "tests/faults/fault_fixture.hpp"
-#include "tests/faults/pty_program.hpp"
+#include "tests/support/pty_program.hpp"
 
 namespace varnidex::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using support::PtyProgram;
 using support::readBytes;
 
 constexpr const char* kCli = VARNIDEX_CLI;
@@ -183,15 +184,24 @@ TEST_F(ConcurrentSaveTest, EveryReportedSaveLandsAndTheFileIsAlwaysWhole) {
                      [](const Outcome& outcome) { return outcome.lastSaved == 0; })) {
     std::this_thread::sleep_for(1ms);
   }
-  PtyProgram editor({kProgram, directory.string()}, 80, 50, "xterm-256color");
+  PtyProgram editor({kProgram, directory.string()}, 80, 50, {"TERM=xterm-256color"});
   ASSERT_TRUE(editor.waitForOutput("Stargates enabled", 10s));
-  editor.forgetOutput();
+  // Whether text came after the first `from` bytes of output, waiting for it at most deadline.
+  const auto cameAfter = [&](std::size_t from, std::string_view text, auto deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (editor.output().find(text, from) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      editor.read(5ms);
+    }
+    return true;
+  };
+  std::size_t seen = editor.output().size();
   editor.type(std::string("+") + kF10);
   // Saved at once, or asked whether to replace what the writers saved.
   int questions = 0;
   const auto giveUp = std::chrono::steady_clock::now() + 20s;
-  while (!editor.waitForOutput(kSaveFarewell, 0ms) && std::chrono::steady_clock::now() < giveUp) {
-    if (!editor.waitForOutput(kChanged, 10ms)) continue;
+  while (!cameAfter(seen, kSaveFarewell, 0ms) && std::chrono::steady_clock::now() < giveUp) {
+    if (!cameAfter(seen, kChanged, 10ms)) continue;
     ++questions;
     editor.type(kF10);
     if (editor.waitForEnd(300ms)) break;
@@ -199,7 +209,8 @@ TEST_F(ConcurrentSaveTest, EveryReportedSaveLandsAndTheFileIsAlwaysWhole) {
     // question, and F10 brings it back.
     editor.type(kDown);
     std::this_thread::sleep_for(20ms);
-    editor.forgetOutput();
+    editor.read();
+    seen = editor.output().size();
     editor.type(kF10);
   }
   ASSERT_TRUE(editor.waitForEnd(10s));

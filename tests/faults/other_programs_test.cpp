@@ -114,7 +114,7 @@ class UnreadFile : public FaultTest {
     EXPECT_EQ(fileBytes(), oldImage());
     pane.keys({"F10"});
     ASSERT_TRUE(endedWith(pane, kSaveFarewell));
-    EXPECT_EQ(fileBytes(), toggledImage(bytesOf(Config{})));
+    EXPECT_EQ(fileBytes(), toggledImage(imageOf(Config{})));
   }
 };
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/terminal.hpp"
+#include "terminal/terminal.hpp"
 
 namespace varnidex {
 
@@ -33,8 +33,8 @@ class FakeTerminal : public Terminal {
     return *this;
   }
   // A key without character code: read as 0, then its scan code.
-  FakeTerminal& pressExtended(std::uint8_t scanCode) {
-    keys.push_back(KeyBytes{0, scanCode, true});
+  FakeTerminal& pressExtended(ScanCode code) {
+    keys.push_back(extendedKey(code));
     return *this;
   }
 

@@ -10,7 +10,7 @@
 
 #include "config/config.hpp"
 #include "screen/program_state.hpp"
-#include "screen/text_screen.hpp"
+#include "terminal/text_screen.hpp"
 #include "tests/screen/fake_terminal.hpp"
 
 namespace varnidex {

@@ -1,4 +1,4 @@
-#include "screen/text_screen.hpp"
+#include "terminal/text_screen.hpp"
 
 #include <gtest/gtest.h>
 
@@ -260,7 +260,7 @@ TEST_F(TextScreenTest, ReadKeyPresentsTheGridAndTheCursor) {
 }
 
 TEST_F(TextScreenTest, AnExtendedKeyIsReadAsZeroThenItsScanCode) {
-  terminal.pressExtended(72).press(13).pressExtended(68);
+  terminal.pressExtended(ScanCode::Up).press(kEnter).pressExtended(ScanCode::F10);
   EXPECT_EQ(Console::readKey(), 0);
   EXPECT_EQ(Console::readKey(), 72);
   EXPECT_EQ(Console::readKey(), 13);

@@ -322,9 +322,7 @@ TEST_F(CursesTerminalTest, CtrlZSuspendsCtrlCEndsAndTheShellGetsItsTerminalBack)
   EXPECT_EQ(keys(), (Keys{0, 80}));
   EXPECT_EQ(pane_->format("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0");
   ASSERT_TRUE(waitUntil([&] { return fs::exists(directory_ / "after"); }));
-  std::ifstream before(directory_ / "before"), after(directory_ / "after");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(before), {}),
-            std::string(std::istreambuf_iterator<char>(after), {}));
+  EXPECT_EQ(support::readText(directory_ / "before"), support::readText(directory_ / "after"));
 }
 
 TEST_F(CursesTerminalTest, CtrlLRepaintsAndIsNotDelivered) {

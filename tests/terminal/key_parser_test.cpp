@@ -1,5 +1,5 @@
 // The key translation over raw bytes as terminals send them.
-#include "screen/key_parser.hpp"
+#include "terminal/key_parser.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ Bytes take(KeyParser& parser) {
   Bytes bytes;
   while (const auto key = parser.next()) {
     if (key->extended) bytes.push_back(0);
-    bytes.push_back(key->extended ? key->second : key->first);
+    bytes.push_back(key->extended ? key->scanCode : key->character);
   }
   return bytes;
 }

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <string>
 
-#include "screen/curses_terminal.hpp"
+#include "curses/curses_terminal.hpp"
 #include "screen/frame.hpp"
 #include "screen/program_state.hpp"
 #include "screen/setting_lines.hpp"
-#include "screen/text_screen.hpp"
+#include "terminal/text_screen.hpp"
 
 using namespace varnidex;
 
@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
     const std::uint8_t key = Console::readKey();
     std::fprintf(log, "%d\n", key);
     std::fflush(log);
-    if (key == 72) moveSelection(-1);
-    if (key == 80) moveSelection(1);
+    if (key == scanByte(ScanCode::Up)) moveSelection(-1);
+    if (key == scanByte(ScanCode::Down)) moveSelection(1);
     if (key == '!') showStatus();
-    if (key == 27) {
+    if (key == kEsc) {
       TextScreen::setVideoMode(-1);
       Console::writeText("Probe done.\n");
       Console::exitProgram(0);

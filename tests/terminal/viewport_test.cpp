@@ -1,5 +1,5 @@
 // Which part of the 80x50 screen terminals of other sizes show.
-#include "screen/viewport.hpp"
+#include "terminal/viewport.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "screen/grid.hpp"
+#include "terminal/grid.hpp"
 
-#include "screen/utf8.hpp"
+#include "terminal/utf8.hpp"
 
 namespace varnidex {
 

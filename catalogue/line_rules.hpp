@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "screen/setting_lines.hpp"
+#include "catalogue/setting_catalogue.hpp"
 
 namespace varnidex {
 

@@ -1,4 +1,4 @@
-#include "screen/key_parser.hpp"
+#include "terminal/key_parser.hpp"
 
 #include <array>
 #include <span>
@@ -243,7 +243,7 @@ Parsed parseEscape(std::string_view bytes, bool final, Sequences registered) {
   if (second == kEsc) {
     // Alt held with another key, or Esc pressed twice: that still leaves.
     rest = parseOne(bytes.substr(1), final, registered);
-    if (rest.length > 0 && rest.key && rest.key->first == kEsc && !rest.key->extended) {
+    if (rest.length > 0 && rest.key && rest.key->character == kEsc && !rest.key->extended) {
       return key(1 + rest.length, characterKey(kEsc));
     }
   } else if (second >= 0x80) {

@@ -10,49 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/terminal.hpp"
+#include "terminal/key_codes.hpp"
+#include "terminal/terminal.hpp"
 
 namespace varnidex {
-
-// The scan code of every key the editor has no use for (Alt+key, unknown
-// sequences, non-ASCII characters): no action is bound to it.
-inline constexpr std::uint8_t kUnknownScanCode = 0xFF;
-
-// The scan codes of the keys without a character code.
-enum class ScanCode : std::uint8_t {
-  F1 = 59,
-  F2,
-  F3,
-  F4,
-  F5,
-  F6,
-  F7,
-  F8,
-  F9,
-  F10,
-  Home = 71,
-  Up = 72,
-  PgUp = 73,
-  Left = 75,
-  Right = 77,
-  End = 79,
-  Down = 80,
-  PgDn = 81,
-  Ins = 82,
-  Del = 83,
-  F11 = 133,
-  F12 = 134,
-  Unknown = kUnknownScanCode,
-};
-
-constexpr KeyBytes extendedKey(ScanCode code) {
-  return KeyBytes{0, static_cast<std::uint8_t>(code), true};
-}
-constexpr KeyBytes characterKey(std::uint8_t code) {
-  return KeyBytes{code, 0, false};
-}
-inline constexpr KeyBytes kUnknownKey = extendedKey(ScanCode::Unknown);
-inline constexpr std::uint8_t kEsc = 27;
 
 // A terminal's own byte sequence for a key.
 struct KeySequence {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "terminal/dos_colors.hpp"
+
 namespace varnidex {
 
 inline constexpr int kScreenColumns = 80;
@@ -16,8 +18,8 @@ inline constexpr int kStatusRow = kScreenRows;
 // One character cell: a Unicode character and its DOS colours (0..15).
 struct Cell {
   char32_t ch = U' ';
-  std::uint8_t fg = 7;
-  std::uint8_t bg = 0;
+  std::uint8_t fg = LightGray;
+  std::uint8_t bg = Black;
   bool blink = false;
   bool operator==(const Cell&) const = default;
 };

@@ -1,4 +1,4 @@
-#include "screen/text_screen.hpp"
+#include "terminal/text_screen.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "screen/utf8.hpp"
+#include "terminal/utf8.hpp"
 
 namespace varnidex {
 
@@ -61,8 +61,8 @@ void writeItem(std::string text) {
 }
 
 void resetModeState() {
-  state.fg = 7;
-  state.bg = 0;
+  state.fg = LightGray;
+  state.bg = Black;
   state.blink = false;
   state.row = 1;
   state.column = 1;
@@ -144,7 +144,7 @@ std::uint8_t readKey() {
     state.pendingScanCode = false;
     return state.scanCode;
   }
-  if (state.terminal == nullptr) return 27;
+  if (state.terminal == nullptr) return kEsc;
   if (state.inSession) {
     const CursorState cursor{state.row, std::clamp(state.column, 1, kScreenColumns),
                              state.cursorShape != kHiddenCursor};
@@ -153,10 +153,10 @@ std::uint8_t readKey() {
   const KeyBytes key = state.terminal->readKey();
   if (key.extended) {
     state.pendingScanCode = true;
-    state.scanCode = key.second;
+    state.scanCode = key.scanCode;
     return 0;
   }
-  return key.first;
+  return key.character;
 }
 
 void writeText(std::string_view text) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/terminal.hpp"
+#include "terminal/terminal.hpp"
 
 namespace varnidex {
 

@@ -1,4 +1,4 @@
-#include "screen/utf8.hpp"
+#include "terminal/utf8.hpp"
 
 namespace varnidex::utf8 {
 

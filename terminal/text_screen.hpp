@@ -5,14 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/grid.hpp"
-#include "screen/terminal.hpp"
+#include "terminal/dos_colors.hpp"
+#include "terminal/grid.hpp"
+#include "terminal/terminal.hpp"
 
 namespace varnidex {
 
-// Background palette values as the screen takes them (0x00BBGGRR).
-inline constexpr long kPaletteBlue = 0x2A0000L;
-inline constexpr long kPaletteBlack = 0L;
 inline constexpr std::uint16_t kHiddenCursor = 0x2000;
 inline constexpr std::uint16_t kDefaultCursorShape = 0x0607;  // an underline
 
@@ -21,8 +19,8 @@ struct ScreenState {
   Grid grid;
   int row = 1;  // the text position, where the next output starts
   int column = 1;
-  std::uint8_t fg = 7;
-  std::uint8_t bg = 0;
+  std::uint8_t fg = LightGray;
+  std::uint8_t bg = Black;
   bool blink = false;
   std::uint16_t cursorShape = kDefaultCursorShape;
   bool inSession = false;

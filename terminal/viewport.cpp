@@ -1,8 +1,8 @@
-#include "screen/viewport.hpp"
+#include "terminal/viewport.hpp"
 
 #include <algorithm>
 
-#include "screen/grid.hpp"
+#include "terminal/grid.hpp"
 
 namespace varnidex {
 

@@ -4,16 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "screen/grid.hpp"
+#include "terminal/grid.hpp"
+#include "terminal/key_codes.hpp"
 
 namespace varnidex {
-
-// The key bytes of one key press: a character code, or 0 and a scan code.
-struct KeyBytes {
-  std::uint8_t first = 0;
-  std::uint8_t second = 0;
-  bool extended = false;  // first is 0 and second follows
-};
 
 // Where the visible cursor stands, and whether it shows.
 struct CursorState {

@@ -1,4 +1,4 @@
-#include "editor/line_rules.hpp"
+#include "catalogue/line_rules.hpp"
 
 namespace varnidex {
 

@@ -1,4 +1,4 @@
-#include "screen/signal_relay.hpp"
+#include "curses/signal_relay.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

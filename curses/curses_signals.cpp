@@ -1,0 +1,61 @@
+// What the session does with the signals the relay caught: suspend, resume,
+// resize, and the ones that end the program.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "curses/curses_session.hpp"
+
+// Last: curses defines macros with short names.
+#include "curses/curses_api.hpp"
+
+namespace varnidex {
+
+void CursesTerminal::Session::dieBy(int signal) {
+  end();
+  std::fflush(stdout);
+  std::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  std::raise(signal);
+  std::_Exit(128 + signal);
+}
+
+void CursesTerminal::Session::suspend() {
+  const bool wasActive = active;
+  end();
+  struct sigaction stopping {};
+  struct sigaction previous {};
+  stopping.sa_handler = SIG_DFL;
+  sigemptyset(&stopping.sa_mask);
+  sigaction(SIGTSTP, &stopping, &previous);
+  std::raise(SIGTSTP);
+  sigaction(SIGTSTP, &previous, nullptr);
+  if (wasActive) begin();
+}
+
+void CursesTerminal::Session::handleSignals() {
+  for (const int signal : signals.takeArrived()) {
+    switch (signal) {
+      case SIGTSTP:
+        suspend();
+        break;
+      case SIGCONT:
+        // Stopped by someone else: the shell may have changed the modes.
+        if (active) {
+          reset_prog_mode();
+          renderer.repaint();
+        }
+        break;
+      case SIGWINCH:
+        if (active) renderer.repaint();
+        break;
+      default:
+        dieBy(signal);
+    }
+  }
+}
+
+}  // namespace varnidex
