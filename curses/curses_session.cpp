@@ -2,6 +2,7 @@
 #include "curses/curses_session.hpp"
 
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -117,6 +118,13 @@ void CursesTerminal::end() {
 void CursesTerminal::present(const Grid& grid, const CursorState& cursor) {
   session_->renderer.update(grid, cursor);
   if (session_->active) session_->renderer.draw();
+}
+
+// From the kernel, as the renderer takes it: current even before curses has seen a resize.
+int CursesTerminal::columnCount() const {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return session_->active && COLS > 0 ? COLS : kScreenColumns;
 }
 
 KeyBytes CursesTerminal::readKey() {

@@ -7,9 +7,11 @@
 
 #include "config/config.hpp"
 #include "editor/key_loop.hpp"
+#include "editor/status_text.hpp"
 #include "screen/frame.hpp"
 #include "screen/program_state.hpp"
 #include "terminal/text_screen.hpp"
+#include "terminal/utf8.hpp"
 
 namespace varnidex {
 
@@ -23,29 +25,36 @@ FileSnapshot fileAsRead;
 // changed, or that could not be read: the file as the save found it.
 std::optional<FileSnapshot> replaceOffered;
 
-// Cut or padded to one row.
-std::string oneRow(std::string text) {
-  text.resize(kScreenColumns, ' ');
+// Fitted to the columns the terminal shows now, then blank to the end of
+// the row: "HEAD: TAIL", where the head gives way from the left before the
+// tail, which must be read. A later resize does not fit it again.
+std::string statusText(std::string_view prefix, std::string_view head, std::string_view tail) {
+  const auto width = static_cast<std::size_t>(TextScreen::visibleColumns());
+  std::string text = fitPathMessage(prefix, head, tail, width);
+  const std::size_t length = utf8::length(text);
+  if (length < kScreenColumns) text.append(kScreenColumns - length, ' ');
   return text;
 }
 
-// "Not saved: STEP PATH: ERROR", the path shortened from the left to fit one row.
+// "Not saved: STEP PATH: ERROR". The path gives way first, then the step;
+// the error is what must be read.
 std::string saveFailureText(const SaveResult& result) {
-  const std::string prefix = "Not saved: " + result.step + (result.step.empty() ? "" : " ");
-  const std::string suffix = (result.path.empty() ? "" : ": ") + result.error;
-  std::string path = result.path;
-  const std::size_t fixed = prefix.size() + suffix.size();
-  const std::size_t room = fixed < kScreenColumns ? kScreenColumns - fixed : 0;
-  if (path.size() > room) path = room > 3 ? "..." + path.substr(path.size() - (room - 3)) : "";
-  return oneRow(prefix + path + suffix);
+  const std::string prefix = "Not saved: ";
+  const std::string step = result.step.empty() ? "" : result.step + " ";
+  const auto width = static_cast<std::size_t>(TextScreen::visibleColumns());
+  // Room for the step, ": ", the error and at least "..." and one character of the path.
+  if (utf8::length(prefix + step) + 2 + utf8::length(result.error) + 4 <= width) {
+    return statusText(prefix + step, result.path, result.error);
+  }
+  return statusText(prefix, step + result.path, result.error);
 }
 
 std::string replaceQuestion(const FileSnapshot& found) {
   const std::string name(kSettingsFileName);
-  if (found.kind == FileSnapshot::Kind::Unreadable) {
-    return oneRow(name + " could not be read: F10 replaces it, Esc leaves unsaved");
-  }
-  return oneRow(name + " was changed by another program: F10 replaces it, Esc leaves unsaved");
+  const char* what = found.kind == FileSnapshot::Kind::Unreadable
+                         ? " could not be read"
+                         : " was changed by another program";
+  return statusText("", name + what, "F10 replaces it, Esc leaves unsaved");
 }
 
 // Covers the status row with text, bright white on red, until the next key.
@@ -91,8 +100,9 @@ bool runEditor(int argc, const char* const* argv) {
   drawFooter();
   // The defaults are shown, and the user must know that they are not the file's.
   if (fileAsRead.kind == FileSnapshot::Kind::Unreadable) {
-    showStatusMessage(oneRow(std::string(kSettingsFileName) +
-                             " could not be read (defaults shown): " + fileAsRead.reason));
+    showStatusMessage(
+        statusText("", std::string(kSettingsFileName) + " could not be read (defaults shown)",
+                   fileAsRead.reason));
   }
   keyLoop();
 }

@@ -71,6 +71,23 @@ TEST_F(EndToEndTest, ASaveIntoAMissingDirectoryFailsOnRowFiftyAndF10TriesAgain) 
   EXPECT_EQ(support::readBytes(missing / "varnidex.hst"), imageOf(expected));
 }
 
+// At 40 columns the path gives way to the reason, and the message starts at the
+// left edge even while the view stands to the right, at the selected line.
+TEST_F(EndToEndTest, ANarrowTerminalShowsTheWholeReasonOfAFailedSave) {
+  const std::filesystem::path missing = directory / "missing";
+  const auto pane = start(40, 10, missing.string());
+  ASSERT_TRUE(selected(*pane, 5, "Stargates enabled: yes"));
+  pane->keys({"Up"});  // the last line of page 1, in the right half of the screen
+  ASSERT_TRUE(waitUntil([&] { return pane->line(1).find("Varnidex") == std::string::npos; }))
+      << pane->describe();
+  pane->keys({"F10"});
+  const std::string message = "Not saved: No such file or directory";
+  ASSERT_TRUE(showsAt(*pane, 10, 1, message + std::string(40 - message.size(), ' ')));
+  EXPECT_EQ(reportLines().size(), 1u) << "the program ended";
+  pane->keys({"Escape"});
+  ASSERT_TRUE(endedWith(*pane, kQuitFarewell));
+}
+
 TEST_F(EndToEndTest, AWriteProtectedFileIsNotSavedAndASmallTerminalShowsWhyOnItsLastLine) {
   writeFile(oddFile());
   ASSERT_EQ(chmod(settingsFile().c_str(), 0444), 0);
