@@ -60,17 +60,24 @@ void showSaveFailure(const SaveResult& result) {
 
 }  // namespace
 
-bool runEditor(int argc, const char* const* argv) {
+EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv) {
+  attachTerminal(&terminal);
   gameDirectory = argc == 2 ? argv[1] : ".";
   config.load(gameDirectory);
   savedCursorShape = TextScreen::getCursorShape();
-  if (!TextScreen::setVideoMode(3)) return false;
+  if (!TextScreen::setVideoMode(3)) {
+    return {1, "varnidex: the terminal could not be set up for the full screen"};
+  }
   TextScreen::setVideoModeRows(3, kScreenRows);
   TextScreen::clearScreen();
   unscrambleNotice();
   drawHeader();
   drawFooter();
-  keyLoop();
+  try {
+    keyLoop();
+  } catch (const ProgramEnded& ended) {
+    return {ended.status, {}};
+  }
 }
 
 void quitWithoutSaving() {

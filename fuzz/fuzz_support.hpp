@@ -41,20 +41,19 @@ class TempDirectory {
 std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size);
 
-// A terminal that shows nothing and ends the program by throwing ProgramEnded.
-struct ProgramEnded {
-  int status;
-};
+// A terminal that shows nothing, gives Esc for every key and notes how the
+// program ended.
 class QuietTerminal : public Terminal {
  public:
   bool begin() override { return true; }
   void end() override { ++endCount; }
   void present(const Grid&, const CursorState&) override {}
-  KeyBytes readKey() override { return KeyBytes{27, 0, false}; }
+  KeyBytes readKey() override { return characterKey(kEsc); }
   void writeOutside(std::string_view text) override { outside += text; }
-  [[noreturn]] void endProgram(int status) override { throw ProgramEnded{status}; }
+  void endProgram(int status) override { endedWith = status; }
 
   int endCount = 0;
+  std::optional<int> endedWith;
   std::string outside;
 };
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "terminal/utf8.hpp"
@@ -191,8 +189,7 @@ void setFixed() {
 
 void exitProgram(int status) {
   if (state.terminal != nullptr) state.terminal->endProgram(status);
-  std::fflush(stdout);
-  std::_Exit(status);
+  throw ProgramEnded{status};
 }
 
 }  // namespace Console

@@ -55,6 +55,13 @@ std::uint16_t getCursorShape();
 void setCursorShape(std::uint16_t shape);
 }  // namespace TextScreen
 
+// How the program ends: Console::exitProgram throws it, and the entry point
+// that catches it (runEditor, a probe's main) returns its status from main.
+// Nothing below main ends the process, so a test sees the end as a result.
+struct ProgramEnded {
+  int status;
+};
+
 namespace Console {
 // Waits for a key: one byte 0..255; a key without a character code gives 0,
 // then its scan code on the next call.
@@ -65,7 +72,8 @@ void writeReal(double value);
 void setWidth(int n);
 void setPrecision(int n);
 void setFixed();
-// Ends the program with an exit status; console output is flushed.
+// Ends the program with an exit status: the terminal's endProgram flushes the
+// console output, then ProgramEnded carries the status out to main.
 [[noreturn]] void exitProgram(int status);
 }  // namespace Console
 

@@ -16,11 +16,6 @@ namespace varnidex {
 // never returns on its own still ends in a test.
 struct ScriptEnded {};
 
-// Thrown by endProgram in place of ending the test process.
-struct ProgramEnded {
-  int status;
-};
-
 class FakeTerminal : public Terminal {
  public:
   // Each byte of text is one key press with that character code.
@@ -55,13 +50,18 @@ class FakeTerminal : public Terminal {
     return key;
   }
   void writeOutside(std::string_view text) override { outside += text; }
-  [[noreturn]] void endProgram(int status) override { throw ProgramEnded{status}; }
+  void endProgram(int status) override {
+    endedWith = status;
+    ++endProgramCount;
+  }
 
   std::deque<KeyBytes> keys;
   bool beginSucceeds = true;
   int beginCount = 0;
   int endCount = 0;
   int presentCount = 0;
+  std::optional<int> endedWith;  // the status endProgram was given
+  int endProgramCount = 0;
   std::optional<Grid> presentedGrid;
   CursorState presentedCursor;
   std::string outside;
