@@ -1,7 +1,11 @@
 // Terminal: what the text screen needs from a real terminal (or a test's stand-in).
 //
-// A backend implements every function below. One of them has a duty beyond
-// its name:
+// A backend implements every function below. Two of them have duties beyond
+// their names:
+// - readKey delivers one key press. A key that arrived right behind an Esc,
+//   within the Esc wait (a terminal sends Alt+key so), comes with escPrefixed
+//   set; a backend that sees Alt itself (a console with key events) delivers
+//   Alt+key as kUnknownKey instead. Never a bare 27 for anything but Esc.
 // - endProgram must return: it flushes the console output, and the end of the
 //   program then unwinds to main (see ProgramEnded), which returns the status.
 //   Only signals that end the program may end the process in a backend: the

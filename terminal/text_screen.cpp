@@ -148,7 +148,8 @@ std::uint8_t readKey() {
                              state.cursorShape != kHiddenCursor};
     state.terminal->present(state.grid, cursor);
   }
-  const KeyBytes key = state.terminal->readKey();
+  KeyBytes key = state.terminal->readKey();
+  if (key.escPrefixed) key = kUnknownKey;
   if (key.extended) {
     state.pendingScanCode = true;
     state.scanCode = key.scanCode;

@@ -64,7 +64,9 @@ struct ProgramEnded {
 
 namespace Console {
 // Waits for a key: one byte 0..255; a key without a character code gives 0,
-// then its scan code on the next call.
+// then its scan code on the next call. A key that came right behind an Esc
+// (Alt+key, as a terminal sends it) is a key of its own, which nothing acts
+// on: it reads as 0, then kUnknownScanCode.
 std::uint8_t readKey();
 void writeText(std::string_view text);
 void writeInteger(std::int32_t value);

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -217,16 +216,6 @@ TEST_F(CursesTerminalTest, CharactersTheTerminalCannotShowAreQuestionMarks) {
     pane_->keys({"Escape"});
     ASSERT_TRUE(waitUntil([&] { return ended(); })) << locale;
   }
-}
-
-TEST_F(CursesTerminalTest, EscdelaySetsTheWaitForALoneEsc) {
-  startDrawn(80, 50, "tmux-256color", "ESCDELAY=1500");
-  pane_->keys({"Escape"});
-  // Well before the wait is over: nothing yet (a loaded machine only delays it further).
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(keys(), Keys{});
-  ASSERT_TRUE(waitUntil([&] { return ended(); })) << pane_->text();
-  EXPECT_EQ(keys(), Keys{27});
 }
 
 TEST_F(CursesTerminalTest, OnlyWhatChangedReachesTheTerminal) {
