@@ -2,7 +2,9 @@
 // start-up and key loop (runEditor, as main runs it).
 // Input: one byte n, then the file (its first min(n, 174) bytes; n = 255
 // means no file at all), then the key bytes. A key byte 0 and the byte after
-// it are one extended key, as the terminal backend delivers them.
+// it are one extended key, as the terminal backend delivers them; 0, 0 and a
+// key after them (one byte, or 0 and a scan code) is that key right behind an
+// Esc, as a terminal sends Alt+key or an Esc and a key typed quickly.
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -112,9 +114,13 @@ class ScriptTerminal : public QuietTerminal {
 
   KeyBytes readKey() override {
     if (next_ >= keys_.size()) throw KeysEnded{};
+    const bool afterEsc = keys_[next_] == 0 && next_ + 1 < keys_.size() && keys_[next_ + 1] == 0;
+    if (afterEsc) next_ += 2;
+    if (next_ >= keys_.size()) throw KeysEnded{};
     const std::uint8_t byte = keys_[next_++];
     last_ = characterKey(byte);
     if (byte == 0 && next_ < keys_.size()) last_ = KeyBytes{0, keys_[next_++], true};
+    last_.escPrefixed = afterEsc;
     return last_;
   }
 

@@ -58,6 +58,46 @@ void writeItem(std::string text) {
   writeConsole(text);
 }
 
+// The key the terminal gives once the grid and the cursor are shown.
+KeyBytes nextKeyPress() {
+  if (state.heldKey) {
+    const KeyBytes key = *state.heldKey;
+    state.heldKey.reset();
+    return key;
+  }
+  if (state.inSession) {
+    const CursorState cursor{state.row, std::clamp(state.column, 1, kScreenColumns),
+                             state.cursorShape != kHiddenCursor};
+    state.terminal->present(state.grid, cursor);
+  }
+  return state.terminal->readKey();
+}
+
+// The next key byte; a key after an Esc is the Esc and then that key where
+// escThenKey is set, else a key nothing acts on.
+std::uint8_t nextKeyByte(bool escThenKey) {
+  if (state.pendingScanCode) {
+    state.pendingScanCode = false;
+    return state.scanCode;
+  }
+  if (state.terminal == nullptr && !state.heldKey) return kEsc;
+  KeyBytes key = nextKeyPress();
+  if (key.escPrefixed) {
+    if (escThenKey) {
+      key.escPrefixed = false;
+      state.heldKey = key;
+      return kEsc;
+    }
+    key = kUnknownKey;
+  }
+  if (key.extended) {
+    state.pendingScanCode = true;
+    state.scanCode = key.scanCode;
+    return 0;
+  }
+  return key.character;
+}
+
 void resetModeState() {
   state.fg = LightGray;
   state.bg = Black;
@@ -138,24 +178,11 @@ void setCursorShape(std::uint16_t shape) {
 namespace Console {
 
 std::uint8_t readKey() {
-  if (state.pendingScanCode) {
-    state.pendingScanCode = false;
-    return state.scanCode;
-  }
-  if (state.terminal == nullptr) return kEsc;
-  if (state.inSession) {
-    const CursorState cursor{state.row, std::clamp(state.column, 1, kScreenColumns),
-                             state.cursorShape != kHiddenCursor};
-    state.terminal->present(state.grid, cursor);
-  }
-  KeyBytes key = state.terminal->readKey();
-  if (key.escPrefixed) key = kUnknownKey;
-  if (key.extended) {
-    state.pendingScanCode = true;
-    state.scanCode = key.scanCode;
-    return 0;
-  }
-  return key.character;
+  return nextKeyByte(false);
+}
+
+std::uint8_t readEntryKey() {
+  return nextKeyByte(true);
 }
 
 void writeText(std::string_view text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "terminal/dos_colors.hpp"
@@ -29,6 +30,7 @@ struct ScreenState {
   bool fixed = false;
   bool pendingScanCode = false;  // the second byte of an extended key is due
   std::uint8_t scanCode = 0;
+  std::optional<KeyBytes> heldKey;  // read after an Esc that readEntryKey gave first
   Terminal* terminal = nullptr;
 };
 
@@ -68,6 +70,9 @@ namespace Console {
 // (Alt+key, as a terminal sends it) is a key of its own, which nothing acts
 // on: it reads as 0, then kUnknownScanCode.
 std::uint8_t readKey();
+// The same for digit entry, where a key that came right behind an Esc is
+// that Esc and then the key: 27 now, the key's own bytes on the next calls.
+std::uint8_t readEntryKey();
 void writeText(std::string_view text);
 void writeInteger(std::int32_t value);
 void writeReal(double value);

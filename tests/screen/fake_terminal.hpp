@@ -32,6 +32,12 @@ class FakeTerminal : public Terminal {
     keys.push_back(extendedKey(code));
     return *this;
   }
+  // The last key pressed came right behind an Esc, as a terminal sends
+  // Alt+key or an Esc and a key typed quickly.
+  FakeTerminal& afterEsc() {
+    keys.back().escPrefixed = true;
+    return *this;
+  }
 
   bool begin() override {
     ++beginCount;
