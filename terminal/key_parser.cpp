@@ -413,7 +413,6 @@ void KeyParser::parseBuffer(bool waitOver) {
     at += parsed.length;
   }
   buffer_.erase(0, at);
-  if (waitOver) skipping_ = Skipping::Nothing;
 }
 
 }  // namespace varnidex
