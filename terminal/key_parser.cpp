@@ -277,9 +277,10 @@ Parsed parseEscape(std::string_view bytes, bool waitOver, Sequences registered) 
   if (second == '[') return parseCsi(bytes, waitOver);
   if (second == 'O') return parseSs3(bytes, waitOver);
   if (beginsControlString(second)) return parseControlString(bytes, waitOver);
-  // Esc pressed twice or more still leaves, once: a third Esc adds nothing.
-  if (second == kEsc && bytes.size() > 2 && byteAt(bytes, 2) == kEsc)
+  // Esc pressed twice or more within the wait is one Esc: a third adds nothing.
+  if (second == kEsc && bytes.size() > 2 && byteAt(bytes, 2) == kEsc) {
     return Parsed{1, std::nullopt};
+  }
   const Parsed rest = parseOne(bytes.substr(1), waitOver, registered);
   if (rest.length == 0) return incomplete;
   if (rest.key && isLoneEsc(*rest.key)) return key(1 + rest.length, characterKey(kEsc));

@@ -58,7 +58,8 @@ void writeItem(std::string text) {
   writeConsole(text);
 }
 
-// The key the terminal gives once the grid and the cursor are shown.
+// The next key press: one held back behind an Esc, else the terminal's, once
+// the grid and the cursor are shown.
 KeyBytes nextKeyPress() {
   if (state.heldKey) {
     const KeyBytes key = *state.heldKey;
