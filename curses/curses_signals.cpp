@@ -14,7 +14,7 @@ namespace varnidex {
 // The terminal as it was, then the death the signal means: the parent (a
 // shell) sees the program end by it. Nothing else in the program ends it.
 void CursesTerminal::Session::dieBy(int signal) {
-  stop();
+  end();
   std::fflush(stdout);
   std::signal(signal, SIG_DFL);
   sigset_t set;
@@ -27,7 +27,7 @@ void CursesTerminal::Session::dieBy(int signal) {
 
 void CursesTerminal::Session::suspend() {
   const bool wasActive = active;
-  stop();
+  end();
   struct sigaction stopping {};
   struct sigaction previous {};
   stopping.sa_handler = SIG_DFL;
@@ -35,7 +35,7 @@ void CursesTerminal::Session::suspend() {
   sigaction(SIGTSTP, &stopping, &previous);
   std::raise(SIGTSTP);
   sigaction(SIGTSTP, &previous, nullptr);
-  if (wasActive) start();
+  if (wasActive) begin();
 }
 
 void CursesTerminal::Session::handleSignals() {

@@ -18,6 +18,7 @@
 #include "screen/program_state.hpp"
 #include "screen/setting_lines.hpp"
 #include "terminal/text_screen.hpp"
+#include "tests/support/scratch_dir.hpp"
 
 namespace varnidex::fuzz {
 namespace {
@@ -136,12 +137,12 @@ class ScriptTerminal : public QuietTerminal {
 };
 
 // The run ended by itself: by the key it read last, Esc or one that saves.
-void checkExit(int status, const ScriptTerminal& terminal, const TempDirectory& directory,
-               const std::optional<std::vector<std::uint8_t>>& fileBefore) {
+void checkExit(int status, const ScriptTerminal& terminal, const support::ScratchDir& directory,
+               const std::optional<support::Bytes>& fileBefore) {
   require(status == 0, "the editor always ends with status 0");
   require(terminal.endCount == 1, "the terminal is given back once");
   require(terminal.endedWith == 0, "the terminal is told the program ends, with its status");
-  const auto file = readFile(directory.settingsFile());
+  const auto file = support::tryReadBytes(directory.settingsFile());
   const KeyBytes& last = terminal.lastKey();
   // An extended key whose scan code is a byte of the key map acts as that byte.
   if (actionOf(last.extended ? last.scanCode : last.character) == KeyAction::Quit) {
@@ -152,7 +153,8 @@ void checkExit(int status, const ScriptTerminal& terminal, const TempDirectory& 
   const Config::Image& image = config.image();
   require(file && std::equal(file->begin(), file->end(), image.begin(), image.end()),
           "F10 writes exactly the record's image");
-  require(!readFile(directory.path() / "varnidex.hst.tmp"), "a save leaves no temp file");
+  require(!support::tryReadBytes(directory.path() / "varnidex.hst.tmp"),
+          "a save leaves no temp file");
   require(terminal.outside == kSaveFarewell, "F10 says the save farewell");
 }
 
@@ -162,7 +164,7 @@ void checkExit(int status, const ScriptTerminal& terminal, const TempDirectory& 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace varnidex;
   using namespace varnidex::fuzz;
-  static const TempDirectory directory;
+  static const support::ScratchDir directory(support::ScratchDir::Place::memory);
   static const auto storedNotice = notice;
   if (size == 0) return 0;
 
@@ -172,9 +174,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t fileSize = 0;
   if (data[0] != kNoFile) {
     fileSize = std::min({std::size_t{data[0]}, Config::kImageSize, input.size()});
-    writeFile(directory.settingsFile(), input.data(), fileSize);
+    support::writeBytes(directory.settingsFile(), input.first(fileSize));
   }
-  const auto fileBefore = readFile(directory.settingsFile());
+  const auto fileBefore = support::tryReadBytes(directory.settingsFile());
   Config::Image loaded = Config{}.image();
   std::copy_n(input.begin(), fileSize, loaded.begin());
 

@@ -49,6 +49,7 @@ class FakeTerminal : public Terminal {
     presentedCursor = cursor;
     ++presentCount;
   }
+  int columnCount() const override { return width; }
   KeyBytes readKey() override {
     if (keys.empty()) throw ScriptEnded{};
     const KeyBytes key = keys.front();
@@ -62,6 +63,7 @@ class FakeTerminal : public Terminal {
   }
 
   std::deque<KeyBytes> keys;
+  int width = kScreenColumns;
   bool beginSucceeds = true;
   int beginCount = 0;
   int endCount = 0;
