@@ -20,16 +20,26 @@ struct EditorExit {
 };
 
 // A whole run on terminal: the game directory from the arguments, the settings
-// loaded, the screen set up, and the key loop until Esc or F10 leaves. The
-// program-wide state is taken as it is (at start, the defaults, page 1, line 1).
+// loaded, the screen set up, and the key loop until Esc or F10 leaves. A
+// settings file that cannot be read leaves the defaults, and the status row
+// says why. The program-wide state is taken as it is (at start, the defaults,
+// page 1, line 1).
 EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv);
+
+// Loads the settings of gameDirectory into config and remembers what the
+// file held, for the save to compare against.
+void loadSettings();
 
 // Esc: the screen back as it was, a farewell, exit status 0; nothing is written.
 // Ends the run through Console::exitProgram.
 [[noreturn]] void quitWithoutSaving();
 // F10: saves and leaves like quitWithoutSaving. A save that fails leaves the
-// editor running with every edit, and says why on the status row.
+// editor running with every edit, and says why on the status row. A file
+// that another program changed since it was read, or that could not be read,
+// is not replaced: the status row asks, and F10 as the next key replaces it.
 void saveAndQuit();
+// Any key but F10 ends the question: the next F10 asks again.
+void cancelReplaceQuestion();
 // Puts back the cells of the status row that a message covered, if one stands there.
 void clearStatusMessage();
 

@@ -7,6 +7,8 @@
 // Esc, as a terminal sends Alt+key or an Esc and a key typed quickly.
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <span>
 #include <utility>
 
@@ -153,7 +155,8 @@ void checkExit(int status, const ScriptTerminal& terminal, const support::Scratc
   const Config::Image& image = config.image();
   require(file && std::equal(file->begin(), file->end(), image.begin(), image.end()),
           "F10 writes exactly the record's image");
-  require(!support::tryReadBytes(directory.path() / "varnidex.hst.tmp"),
+  require(std::distance(std::filesystem::directory_iterator(directory.path()),
+                        std::filesystem::directory_iterator()) == 1,
           "a save leaves no temp file");
   require(terminal.outside == kSaveFarewell, "F10 says the save farewell");
 }
