@@ -199,37 +199,40 @@ void CursesRenderer::choosePairZero() {
   forgetShown();
 }
 
-// Where the view only moves up or down, moves what the terminal lines were
+// Where the band only moves up or down, moves what its terminal lines were
 // given along with it, in curses' window too, so that only the lines coming
-// into view are given anew (ncurses finds the scroll for the terminal itself).
+// into view are given anew; ncurses finds the scroll and sends it as one
+// inside the terminal's scrolling region, leaving the pinned lines alone.
 // The exposed lines are [exposedFirst, exposedEnd).
 bool CursesRenderer::scrollTo(const Viewport& next, int& exposedFirst, int& exposedEnd) {
   Viewport unmoved = next;
   unmoved.rowOffset = viewport_.rowOffset;
   if (!(unmoved == viewport_)) return false;
-  const int viewLines = next.statusLine ? LINES - 1 : LINES;
+  const int top = next.bandFirstLine();
+  const int bandLines = next.bandLines();
   const int shift = next.rowOffset - viewport_.rowOffset;
-  if (shift == 0 || std::abs(shift) >= viewLines) return false;
+  if (shift == 0 || std::abs(shift) >= bandLines) return false;
   // Only for the scroll: a window that may scroll would scroll when its
   // bottom right cell is written.
   scrollok(stdscr, TRUE);
-  wsetscrreg(stdscr, 0, viewLines - 1);
+  wsetscrreg(stdscr, top, top + bandLines - 1);
   const bool scrolled = wscrl(stdscr, shift) == OK;
   wsetscrreg(stdscr, 0, LINES - 1);
   scrollok(stdscr, FALSE);
   if (!scrolled) return false;
   const auto width = static_cast<std::ptrdiff_t>(COLS);
-  const auto first = shown_.begin();
-  const auto last = first + viewLines * width;
+  const auto first = shown_.begin() + top * width;
+  const auto last = first + bandLines * width;
   if (shift > 0) {
     std::copy(first + shift * width, last, first);
-    exposedFirst = viewLines - shift;
+    exposedFirst = top + bandLines - shift;
   } else {
     std::copy_backward(first, last + shift * width, last);
-    exposedFirst = 0;
+    exposedFirst = top;
   }
   exposedEnd = exposedFirst + std::abs(shift);
-  std::fill(first + exposedFirst * width, first + exposedEnd * width, kUnknownCell);
+  std::fill(shown_.begin() + exposedFirst * width, shown_.begin() + exposedEnd * width,
+            kUnknownCell);
   return true;
 }
 
