@@ -285,8 +285,10 @@ void CursesRenderer::draw() {
       const int row = viewport_.rowAt(line);
       if (row != 0 && dirtyRows_[static_cast<std::size_t>(row)]) ++changed;
     }
-    // With most lines changed, a full redraw is the moment to choose pair 0
-    // afresh: its cost is paid anyway.
+    // With most lines changed (a page change), most cells go to the terminal
+    // anyway: the moment to choose pair 0 afresh, since a new pair 0 makes
+    // ncurses send every cell drawn in it again. A key that edits or moves
+    // the selection changes a line or two and keeps pair 0 as it is.
     if (changed * 2 > LINES) redrawAll_ = true;
   }
   if (redrawAll_ && colour_) choosePairZero();
