@@ -159,6 +159,20 @@ TEST(CursesOutput, ASmallChangeCostsAFewBytesAndNoColourChange) {
   }
 }
 
+TEST(CursesOutput, ACellOutsidePairZeroIsSentInItsColoursAfterPairZeroChanged) {
+  // Bright white first, so that pair 0 is bright white on black; then light
+  // grey, which pair 0 follows; then one cell bright white again, with a
+  // character that was shown bright white before.
+  const CursorState atNumber{5, 26, true};
+  Grid lit = page(7);
+  lit.cell(5, 25) = Cell{U'a', 15, 0, false};
+  const std::vector<std::string> sent =
+      outputOf({{page(15), atNumber}, {page(7), atNumber}, {lit, atNumber}});
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_NE(sent.back().find('a'), std::string::npos) << escaped(sent.back());
+  EXPECT_TRUE(setsAttributes(sent.back())) << escaped(sent.back());
+}
+
 // The probe (page 1) at 80x24, with or without a message on the status row:
 // the title keeps the top line and the key help or the message the bottom one
 // while the lines between them scroll.
