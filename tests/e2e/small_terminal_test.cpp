@@ -110,6 +110,7 @@ TEST_P(SmallTerminalTest, AFailedSavesMessageTakesTheKeyHelpsLineUntilTheNextKey
   writeFile(bytesOf(Config{}));
   ASSERT_EQ(chmod(settingsFile().c_str(), 0444), 0);
   const auto pane = start(GetParam().columns, GetParam().rows);
+  ASSERT_TRUE(pinnedAndSelected(*pane, 1, 5, "Stargates enabled: yes"));
   pane->keys(std::vector<std::string>(26, "Down"));
   ASSERT_TRUE(pinnedAndSelected(*pane, 1, 5, "  Colonies:    150"));
 
