@@ -160,9 +160,21 @@ void CursesRenderer::makeShape(const Cell& cell, std::size_t slot) {
   } else if (bg != 0) {
     attributes |= A_REVERSE;
   }
-  const wchar_t text[2] = {character(cell.ch), L'\0'};
+  // The character with its combining marks, which the terminal draws over it
+  // in the same cell. A letter the terminal cannot show whole, mark and all,
+  // is one '?', as the same letter stored composed would be.
+  std::array<wchar_t, kMarksPerCell + 2> text{character(cell.ch)};
+  for (std::size_t i = 0; i < kMarksPerCell && cell.marks[i] != 0; ++i) {
+    const auto mark = static_cast<wchar_t>(cell.marks[i]);
+    const bool drawable = utf8_ && cell.marks[i] <= 0x10FFFF && wcwidth(mark) == 0;
+    if (!drawable || text[0] != static_cast<wchar_t>(cell.ch)) {
+      text = {L'?'};
+      break;
+    }
+    text[i + 1] = mark;
+  }
   ShapeCache::Entry& entry = shapes_->entries[slot];
-  setcchar(&entry.shape, text, attributes, pair, nullptr);
+  setcchar(&entry.shape, text.data(), attributes, pair, nullptr);
   entry.cell = cell;
 }
 
@@ -170,8 +182,9 @@ void CursesRenderer::makeShape(const Cell& cell, std::size_t slot) {
 // given before, each run of them in one call.
 void CursesRenderer::drawTerminalLine(int line, int row) {
   Cell* have = &shown_[static_cast<std::size_t>(line) * static_cast<std::size_t>(COLS)];
-  const int visible = row != 0 ? std::clamp(kScreenColumns - viewport_.columnOffset, 0, COLS) : 0;
-  const Cell* wanted = row != 0 ? &lastGrid_.cell(row, viewport_.columnOffset + 1) : nullptr;
+  const int offset = viewport_.columnOffsetOf(row);
+  const int visible = row != 0 ? std::clamp(kScreenColumns - offset, 0, COLS) : 0;
+  const Cell* wanted = row != 0 ? &lastGrid_.cell(row, offset + 1) : nullptr;
   std::array<cchar_t, kScreenColumns> run;
   int runStart = 0;
   int runLength = 0;
@@ -206,8 +219,9 @@ void CursesRenderer::choosePairZero() {
     const int row = viewport_.rowAt(line);
     int column = 0;
     if (row != 0) {
-      const int visible = std::clamp(kScreenColumns - viewport_.columnOffset, 0, COLS);
-      const Cell* cell = &lastGrid_.cell(row, viewport_.columnOffset + 1);
+      const int offset = viewport_.columnOffsetOf(row);
+      const int visible = std::clamp(kScreenColumns - offset, 0, COLS);
+      const Cell* cell = &lastGrid_.cell(row, offset + 1);
       for (; column < visible; ++column, ++cell) {
         ++uses[static_cast<std::size_t>((cell->fg & 15) * 16 + (cell->bg & 15))];
       }
@@ -306,9 +320,11 @@ void CursesRenderer::draw() {
     curs_set(visibility);
     cursorVisibility_ = visibility;
   }
-  int line = viewport_.lineOf(std::clamp(lastCursor_.row, 1, kScreenRows));
+  const int cursorRow = std::clamp(lastCursor_.row, 1, kScreenRows);
+  int line = viewport_.lineOf(cursorRow);
   if (line < 0) line = 0;
-  const int column = std::clamp(lastCursor_.column - 1 - viewport_.columnOffset, 0, COLS - 1);
+  const int column =
+      std::clamp(lastCursor_.column - 1 - viewport_.columnOffsetOf(cursorRow), 0, COLS - 1);
   wmove(stdscr, line, column);
   wnoutrefresh(stdscr);
   doupdate();

@@ -107,7 +107,7 @@ TEST_P(SmallTerminalTest, TheTitleAndTheKeyHelpStayInViewWhereverTheSelectionGoe
 }
 
 TEST_P(SmallTerminalTest, AFailedSavesMessageTakesTheKeyHelpsLineUntilTheNextKey) {
-  writeFile(bytesOf(Config{}));
+  writeFile(imageOf(Config{}));
   ASSERT_EQ(chmod(settingsFile().c_str(), 0444), 0);
   const auto pane = start(GetParam().columns, GetParam().rows);
   ASSERT_TRUE(pinnedAndSelected(*pane, 1, 5, "Stargates enabled: yes"));
@@ -123,7 +123,7 @@ TEST_P(SmallTerminalTest, AFailedSavesMessageTakesTheKeyHelpsLineUntilTheNextKey
   ASSERT_TRUE(pinnedAndSelected(*pane, 1, 5, "  ramscoop efficiency: 20"));
   pane->keys({"Escape"});
   EXPECT_TRUE(endedWith(*pane, kQuitFarewell));
-  EXPECT_EQ(fileBytes(), bytesOf(Config{}));
+  EXPECT_EQ(fileBytes(), imageOf(Config{}));
 }
 
 std::string sizeName(const ::testing::TestParamInfo<Size>& size) {

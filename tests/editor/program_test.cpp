@@ -116,6 +116,21 @@ TEST_F(ProgramTest, AFailedSaveKeepsTheEditorRunningAndSaysWhy) {
   EXPECT_EQ(saved.get_stargates_enabled(), 0);
 }
 
+TEST_F(ProgramTest, AFailedSaveOnANarrowTerminalKeepsItsReasonWhole) {
+  const std::filesystem::path missing = directory / "missing";
+  terminal.width = 40;
+  terminal.pressExtended(F10);
+  EXPECT_EQ(run({missing.string()}), std::nullopt);
+  EXPECT_EQ(row(kStatusRow), fullRow("Not saved: No such file or directory"));
+
+  terminal.width = 60;
+  terminal.pressExtended(F10);
+  EXPECT_EQ(keysOn(1, 1), std::nullopt);
+  const std::string path = (missing / "varnidex.hst").string();
+  EXPECT_EQ(row(kStatusRow), fullRow("Not saved: ..." + path.substr(path.size() - 19) +
+                                     ": No such file or directory"));
+}
+
 TEST_F(ProgramTest, AScreenThatCannotStartIsReported) {
   terminal.beginSucceeds = false;
   const char* argv[] = {"varnidex"};

@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "terminal/grid.hpp"
+
 namespace varnidex {
 namespace {
 
@@ -56,9 +58,12 @@ void follow(const std::vector<Step>& steps) {
         EXPECT_EQ(view.lineOf(shown[static_cast<std::size_t>(line)]), line);
       }
     }
-    EXPECT_EQ(view.columnAt(0), s.firstColumn);
+    // Every row but the status row moves across with the cursor, the pinned
+    // ones too.
+    for (const int row : {1, 25, 49}) EXPECT_EQ(view.columnAt(row, 0), s.firstColumn);
+    EXPECT_EQ(view.columnAt(kStatusRow, 0), 1);
     EXPECT_GE(view.lineOf(s.row), 0) << "the cursor row is in view";
-    EXPECT_EQ(view.columnAt(s.column - 1 - view.columnOffset), s.column)
+    EXPECT_EQ(view.columnAt(s.row, s.column - 1 - view.columnOffsetOf(s.row)), s.column)
         << "the cursor column is in view";
   }
 }
@@ -90,6 +95,17 @@ TEST(Viewport, TheStatusRowTakesTheLastLineOfASmallTerminalWhileItHoldsText) {
       {5, 80, 43, 62, true, Rows::run(40, 43).then({50})},  // too few lines to pin
       {1, 80, 43, 62, true, {43}},                          // one line is left to the cursor
   });
+
+  // A view that follows a cursor on the right still shows the status row from
+  // its start, and so does a tall narrow terminal.
+  for (const int lines : {24, 60}) {
+    const Viewport view = Viewport{}.follow(lines, 40, 30, 62, true);
+    EXPECT_EQ(view.columnOffset, 22);
+    EXPECT_EQ(view.columnAt(30, 0), 23);
+    EXPECT_EQ(view.columnOffsetOf(kStatusRow), 0);
+    EXPECT_EQ(view.columnAt(kStatusRow, 0), 1);
+    EXPECT_EQ(view.columnAt(kStatusRow, 39), 40);
+  }
 }
 
 TEST(Viewport, TooFewLinesToPinShowOnlyTheRowsAroundTheCursor) {
@@ -118,8 +134,8 @@ TEST(Viewport, ALargerTerminalShowsTheScreenAtTheTopLeftAndBlanksAround) {
   EXPECT_EQ(view.rowAt(0), 1);
   EXPECT_EQ(view.rowAt(49), 50);
   EXPECT_EQ(view.rowAt(50), 0);
-  EXPECT_EQ(view.columnAt(79), 80);
-  EXPECT_EQ(view.columnAt(80), 0);
+  EXPECT_EQ(view.columnAt(1, 79), 80);
+  EXPECT_EQ(view.columnAt(1, 80), 0);
   EXPECT_EQ(view.lineOf(50), 49);
 }
 
