@@ -8,8 +8,6 @@
 #include "curses/curses_terminal.hpp"
 #include "editor/key_loop.hpp"
 #include "editor/program.hpp"
-#include "screen/frame.hpp"
-#include "terminal/text_screen.hpp"
 
 namespace {
 
@@ -50,10 +48,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   varnidex::CursesTerminal terminal;
-  varnidex::attachTerminal(&terminal);
-  if (!varnidex::runEditor(argc, argv)) {
-    std::fprintf(stderr, "varnidex: the terminal could not be set up for the full screen\n");
-    return 1;
-  }
-  return 0;
+  const varnidex::EditorExit exit = varnidex::runEditor(terminal, argc, argv);
+  if (!exit.error.empty()) std::fprintf(stderr, "%s\n", exit.error.c_str());
+  return exit.status;
 }
