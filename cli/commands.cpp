@@ -20,6 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A path of the program's UTF-8 text as the file system takes it; on Windows
+// a std::string would be read in the local code page instead.
+fs::path filePath(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 void error(const std::string& text) {
   std::cerr << "varnidex-cli: " << text << '\n';
 }
@@ -109,7 +115,7 @@ std::optional<std::string> readInput(const std::string& file) {
   if (file == "-") {
     return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   }
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(filePath(file), std::ios::binary);
   if (!in) {
     error("cannot read " + file + ": " + std::strerror(errno));
     return std::nullopt;
@@ -213,14 +219,14 @@ int checkCommand(const Invocation& invocation) {
     found = true;
   };
   std::error_code failure;
-  const fs::file_status status = fs::status(path, failure);
+  const fs::file_status status = fs::status(filePath(path), failure);
   if (status.type() == fs::file_type::not_found) {
     report(path + ": missing");
   } else if (failure) {
     report(path + ": " + failure.message());
   } else if (!fs::is_regular_file(status)) {
     report(path + ": not a regular file");
-  } else if (const auto size = fs::file_size(path, failure);
+  } else if (const auto size = fs::file_size(filePath(path), failure);
              !failure && size != Config::kImageSize) {
     report(path + ": " + std::to_string(size) + " bytes, not " +
            std::to_string(Config::kImageSize));
@@ -251,7 +257,7 @@ int initCommand(const Invocation& invocation) {
   const std::string& directory = invocation.operands[0];
   const std::string path = settingsPath(directory);
   std::error_code failure;
-  if (!invocation.force && fs::exists(fs::symlink_status(path, failure))) {
+  if (!invocation.force && fs::exists(fs::symlink_status(filePath(path), failure))) {
     error(path + " exists; init --force replaces it with the defaults");
     return kRefused;
   }

@@ -147,7 +147,7 @@ std::uint8_t readKey() {
   if (state.terminal == nullptr) return kEsc;
   if (state.inSession) {
     const CursorState cursor{state.row, std::clamp(state.column, 1, kScreenColumns),
-                             state.cursorShape != kHiddenCursor};
+                             state.cursorShape != kHiddenCursor, state.cursorShape};
     state.terminal->present(state.grid, cursor);
   }
   const KeyBytes key = state.terminal->readKey();

@@ -1,6 +1,4 @@
 // varnidex-cli end to end: each subcommand's output, status and resulting file.
-#include <sys/stat.h>
-
 #include <bit>
 #include <cmath>
 #include <filesystem>
@@ -229,7 +227,8 @@ TEST_F(CliTest, SetReportsEveryRefusal) {
 TEST_F(CliTest, FailedSaveIsStatusOneAndLeavesTheFile) {
   const std::string directory = gameDirectory("protected");
   writeConfig(directory, changedConfig());
-  ::chmod(settingsFile(directory).c_str(), 0444);
+  fs::permissions(settingsFile(directory),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"set", directory, "fighter_range=300"},
         std::vector<std::string>{"import", directory, "-"},

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "tests/editor/editor_fixture.hpp"
+
+#ifdef _WIN32
+#include "config/windows_text.hpp"
+#endif
 
 namespace varnidex {
 namespace {
@@ -97,8 +100,13 @@ TEST_F(ProgramTest, AFailedSaveKeepsTheEditorRunningAndSaysWhy) {
   const std::string status = row(kStatusRow);
   // The path is shortened from the left to fit the row.
   EXPECT_EQ(status.rfind("Not saved: ", 0), 0u) << status;
-  EXPECT_NE(status.find("/missing/varnidex.hst: No such file or directory"), std::string::npos)
-      << status;
+#ifdef _WIN32
+  const std::string reason =
+      "\\missing\\varnidex.hst: " + windows::systemMessage(3);  // ERROR_PATH_NOT_FOUND
+#else
+  const std::string reason = "/missing/varnidex.hst: No such file or directory";
+#endif
+  EXPECT_NE(status.find(reason), std::string::npos) << status;
   EXPECT_EQ(cell(kStatusRow, 1).bg, Red);
   // The cursor stays behind the selected line.
   EXPECT_EQ(terminal.presentedCursor.row, 4);

@@ -178,6 +178,8 @@ TEST_F(TextScreenTest, FixedRealsHaveTheSetPrecisionUntilChanged) {
   }
 }
 
+#ifndef _WIN32
+// The Windows program does not take the user's locale at all.
 TEST_F(TextScreenTest, RealsKeepTheirDecimalPointInALocaleWithADecimalComma) {
   // A German locale, made for the test: the machine may have none installed.
   const support::ScratchDir locales;
@@ -197,6 +199,7 @@ TEST_F(TextScreenTest, RealsKeepTheirDecimalPointInALocaleWithADecimalComma) {
   if (!comma) GTEST_SKIP() << "no locale with a decimal comma could be made with localedef";
   EXPECT_EQ(row(1), fullRow("1.20"));
 }
+#endif
 
 TEST_F(TextScreenTest, AHugeRealRunsOffTheRowWithoutSpilling) {
   Console::setPrecision(2);

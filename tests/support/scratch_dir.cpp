@@ -1,11 +1,14 @@
 #include "tests/support/scratch_dir.hpp"
 
+#ifndef _WIN32
 #include <stdlib.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -13,6 +16,22 @@ namespace varnidex::support {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+// Windows has no /tmp and no mkdtemp: a new folder of a random name in its
+// temp folder, made until one is new.
+ScratchDir::ScratchDir() {
+  std::random_device random;
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = base / ("vx-" + std::to_string(random() % 1000000000u));
+    if (fs::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("no scratch directory could be made in " + base.string());
+}
+#else
 ScratchDir::ScratchDir() {
   std::string pattern = "/tmp/vx-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
@@ -20,6 +39,7 @@ ScratchDir::ScratchDir() {
   }
   path_ = pattern;
 }
+#endif
 
 ScratchDir::~ScratchDir() {
   std::error_code ignored;
