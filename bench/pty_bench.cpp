@@ -2,15 +2,6 @@
 // it sends to the terminal, what each key costs in instructions (under
 // callgrind), its start-up time and its peak memory. Prints one table.
 //   varnidex_bench PROGRAM [--runs N] [--no-callgrind] [--dump]
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,7 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pty_program.hpp"
+#include "tests/support/scratch_dir.hpp"
+
 namespace {
+
+namespace support = varnidex::support;
 
 using Clock = std::chrono::steady_clock;
 using Milliseconds = std::chrono::milliseconds;
@@ -42,75 +38,32 @@ struct Size {
   unsigned short columns;
 };
 
-// One run of the program on the slave side of a pseudo-terminal.
-class Session {
- public:
-  Session(const std::vector<std::string>& command, Size size, const std::string& directory) {
-    struct winsize window {};
-    window.ws_row = size.rows;
-    window.ws_col = size.columns;
-    started_ = Clock::now();
-    pid_ = forkpty(&master_, nullptr, nullptr, &window);
-    if (pid_ < 0) throw std::runtime_error("forkpty failed");
-    if (pid_ == 0) {
-      setenv("TERM", "xterm-256color", 1);
-      setenv("LANG", "C.UTF-8", 1);
-      unsetenv("LC_ALL");
-      setenv("ESCDELAY", "25", 1);
-      std::vector<char*> argv;
-      for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-      argv.push_back(const_cast<char*>(directory.c_str()));
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
-  ~Session() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
+// What the program runs in: an xterm in a UTF-8 locale, with a short Esc delay.
+const support::EnvironmentChanges kEnvironment = {"TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL",
+                                                  "ESCDELAY=25"};
 
-  // Reads until the program has been silent for `quiet` after its first byte,
-  // or `limit` passed without any. Returns what it sent.
-  std::string drain(Milliseconds quiet, Milliseconds limit) {
-    std::string out;
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
-      const auto now = Clock::now();
-      const auto wait = out.empty() ? deadline - now : quiet;
-      if (wait <= Clock::duration::zero()) break;
-      struct pollfd fd {
-        master_, POLLIN, 0
-      };
-      const int timeout =
-          static_cast<int>(std::chrono::duration_cast<Milliseconds>(wait).count()) + 1;
-      if (poll(&fd, 1, timeout) <= 0) break;
-      char buffer[65536];
-      const ssize_t n = read(master_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      out.append(buffer, static_cast<std::size_t>(n));
-      lastByte_ = Clock::now();
-    }
-    return out;
-  }
+std::vector<std::string> withArgument(std::vector<std::string> command, const std::string& word) {
+  command.push_back(word);
+  return command;
+}
+
+// One run of the program on the slave side of a pseudo-terminal.
+class Session : public support::PtyProgram {
+ public:
+  Session(const std::vector<std::string>& command, Size size, const std::string& directory)
+      : PtyProgram(withArgument(command, directory), size.columns, size.rows, kEnvironment) {}
+
   void send(const std::string& keys) {
-    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
-      throw std::runtime_error("write to the terminal failed");
-    }
+    if (!type(keys)) throw std::runtime_error("write to the terminal failed");
   }
   // Milliseconds from the start to the last byte read so far.
   double millisecondsToLastByte() const {
-    return std::chrono::duration<double, std::milli>(lastByte_ - started_).count();
+    return std::chrono::duration<double, std::milli>(lastByte() - started()).count();
   }
   // A figure in KiB from a /proc file of the running program, summed over
   // the lines that start with any of the keys.
   long procKiB(const char* file, std::initializer_list<const char*> keys) const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/" + file);
+    std::ifstream in("/proc/" + std::to_string(pid()) + "/" + file);
     std::string line;
     long total = 0;
     while (std::getline(in, line)) {
@@ -120,40 +73,12 @@ class Session {
     }
     return total;
   }
-  // Waits for the program to end (reading what it still sends); its status and rusage.
-  int finish(struct rusage& usage) {
-    for (;;) {
-      drain(Milliseconds(50), Milliseconds(50));
-      int status = 0;
-      const pid_t done = wait4(pid_, &status, WNOHANG, &usage);
-      if (done == pid_) {
-        ended_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-    }
+  // Waits for the program to end (reading what it still sends); its status.
+  // usage() has its resources then.
+  int finish() {
+    if (!waitForEnd(std::chrono::minutes(5))) throw std::runtime_error("the program did not end");
+    return exitStatus() >= 0 ? exitStatus() : 128 + signal();
   }
-
- private:
-  pid_t pid_ = -1;
-  int master_ = -1;
-  bool ended_ = false;
-  Clock::time_point started_;
-  Clock::time_point lastByte_;
-};
-
-class TempDirectory {
- public:
-  TempDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "varnidex-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~TempDirectory() {
-    std::error_code error;
-    std::filesystem::remove_all(path, error);
-  }
-  std::string path;
 };
 
 const Milliseconds kQuiet(150);
@@ -209,8 +134,7 @@ struct Figures {
 };
 
 void expectExit(Session& session, const char* what) {
-  struct rusage usage {};
-  const int status = session.finish(usage);
+  const int status = session.finish();
   if (status != 0)
     throw std::runtime_error(std::string(what) + ": the program ended with status " +
                              std::to_string(status));
@@ -221,7 +145,7 @@ void sendEach(Session& session, const std::vector<std::string>& keys, Millisecon
               Milliseconds limit) {
   for (const std::string& key : keys) {
     session.send(key);
-    session.drain(quiet, limit);
+    session.readUntilQuiet(quiet, limit);
   }
 }
 
@@ -241,14 +165,14 @@ std::vector<std::string> splitKeys(const std::string& keys) {
 
 // Bytes of the start-up screen and of one press of each key, in one session.
 void measureBytes(const std::string& program, Size size, Figures& figures) {
-  TempDirectory directory;
-  Session session({program}, size, directory.path);
-  const std::string startup = session.drain(kQuiet, kLimit);
+  support::ScratchDir directory;
+  Session session({program}, size, directory.str());
+  const std::string startup = session.readUntilQuiet(kQuiet, kLimit);
   dump("start-up", startup);
   figures.startupBytes = startup.size();
   auto press = [&](const char* what, const std::string& key) {
     session.send(key);
-    const std::string out = session.drain(kQuiet, kLimit);
+    const std::string out = session.readUntilQuiet(kQuiet, kLimit);
     dump(what, out);
     figures.keyBytes.push_back(out.size());
   };
@@ -266,10 +190,8 @@ void measureBytes(const std::string& program, Size size, Figures& figures) {
   figures.peakKiB = session.procKiB("status", {"VmHWM:"});
   figures.privateKiB = session.procKiB("smaps_rollup", {"Private_Clean:", "Private_Dirty:"});
   session.send(kEsc);
-  struct rusage usage {};
-  if (session.finish(usage) != 0)
-    throw std::runtime_error("the byte session did not end with status 0");
-  figures.maxRssKiB = usage.ru_maxrss;
+  if (session.finish() != 0) throw std::runtime_error("the byte session did not end with status 0");
+  figures.maxRssKiB = session.usage().ru_maxrss;
 }
 
 double median(std::vector<double> values) {
@@ -279,11 +201,12 @@ double median(std::vector<double> values) {
 
 // Start-up time: from the start of the process to the last byte of its first screen.
 double measureStartup(const std::string& program, Size size, int runs) {
-  TempDirectory directory;
+  support::ScratchDir directory;
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
-    Session session({program}, size, directory.path);
-    if (session.drain(kQuiet, kLimit).empty()) throw std::runtime_error("no start-up screen");
+    Session session({program}, size, directory.str());
+    if (session.readUntilQuiet(kQuiet, kLimit).empty())
+      throw std::runtime_error("no start-up screen");
     times.push_back(session.millisecondsToLastByte());
     session.send(kEsc);
     expectExit(session, "start-up run");
@@ -303,15 +226,15 @@ long callgrindTotal(const std::string& file) {
 
 // Instructions of one session under callgrind: the start, the keys, Esc.
 long instructions(const std::string& program, Size size, const std::vector<std::string>& keys) {
-  TempDirectory directory;
-  const std::string out = directory.path + "/callgrind.out";
+  support::ScratchDir directory;
+  const std::string out = directory.str() + "/callgrind.out";
   {
     // The game directory is a subdirectory, so that the output file does not sit in it.
-    std::filesystem::create_directory(directory.path + "/game");
+    std::filesystem::create_directory(directory.str() + "/game");
     Session session({"valgrind", "--tool=callgrind", "--callgrind-out-file=" + out, program}, size,
-                    directory.path + "/game");
+                    directory.str() + "/game");
     const auto t0 = Clock::now();
-    session.drain(Milliseconds(1000), Milliseconds(60000));
+    session.readUntilQuiet(Milliseconds(1000), Milliseconds(60000));
     const auto t1 = Clock::now();
     sendEach(session, keys, Milliseconds(40), Milliseconds(3000));
     const auto t2 = Clock::now();

@@ -10,7 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
 
+#include "cli/printable.hpp"
 #include "cli/setting_text.hpp"
 #include "config/config.hpp"
 
@@ -26,8 +28,22 @@ fs::path filePath(const std::string& utf8) {
   return fs::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+// Messages quote names, values and paths as they came in: escaped, so that
+// a file or an argument cannot send the terminal control sequences.
 void error(const std::string& text) {
-  std::cerr << "varnidex-cli: " << text << '\n';
+  std::cerr << "varnidex-cli: " << printable(text) << '\n';
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// What a settings file is when it is a symbolic link whose target does not
+// exist, or nullopt: reading finds no file there, writing would go through it.
+std::optional<std::string> danglingLink(const std::string& path) {
+  std::error_code failure;
+  if (!fs::is_symlink(fs::symlink_status(filePath(path), failure))) return std::nullopt;
+  if (fs::status(filePath(path), failure).type() != fs::file_type::not_found) return std::nullopt;
+  return "a symbolic link to nothing (" + fs::read_symlink(filePath(path), failure).string() +
+         " does not exist)";
 }
 
 Config loaded(const std::string& directory) {
@@ -67,7 +83,8 @@ nlohmann::ordered_json jsonValue(const Config& config, const Setting& setting,
 
 // One NAME=VALUE of set or import, with where it came from for messages.
 struct Request {
-  std::string where;  // "FILE:LINE: " for an imported line, empty for an argument
+  std::string where;   // "FILE:LINE: " for an imported line, empty for an argument
+  std::string origin;  // "line LINE", or the argument in quotes
   std::string name;
   std::string value;
 };
@@ -76,11 +93,20 @@ struct Request {
 std::optional<std::vector<Assignment>> checkAll(const std::vector<Request>& requests,
                                                 Strictness strictness, const char* rawHint) {
   std::vector<Assignment> assignments;
+  std::unordered_map<const Setting*, const Request*> firstNamed;
   bool refused = false;
   for (const Request& request : requests) {
     const Setting* setting = findSetting(request.name);
     if (setting == nullptr) {
       error(request.where + unknownNameText(request.name));
+      refused = true;
+      continue;
+    }
+    // Which of two values was meant is the user's to say, not the order's.
+    const auto [first, isFirst] = firstNamed.try_emplace(setting, &request);
+    if (!isFirst) {
+      error(request.where + setting->name + " is named twice: " + first->second->origin + " and " +
+            request.origin);
       refused = true;
       continue;
     }
@@ -176,7 +202,8 @@ int setCommand(const Invocation& invocation) {
       malformed = true;
       continue;
     }
-    requests.push_back({"", std::string(trim(std::string_view(argument).substr(0, equals))),
+    requests.push_back({"", "'" + argument + "'",
+                        std::string(trim(std::string_view(argument).substr(0, equals))),
                         std::string(trim(std::string_view(argument).substr(equals + 1)))});
   }
   return assignAndSave(invocation.operands[0], requests, malformed, Strictness::Checked, nullptr);
@@ -189,7 +216,9 @@ int importCommand(const Invocation& invocation) {
   const std::string source = file == "-" ? "standard input" : file;
   std::vector<Request> requests;
   bool malformed = false;
-  std::istringstream lines(*input);
+  std::string_view body = *input;
+  if (body.starts_with(kByteOrderMark)) body.remove_prefix(kByteOrderMark.size());
+  std::istringstream lines{std::string(body)};
   std::string text;
   for (int number = 1; std::getline(lines, text); ++number) {
     std::string_view line = text;
@@ -202,7 +231,8 @@ int importCommand(const Invocation& invocation) {
       malformed = true;
       continue;
     }
-    requests.push_back({where, std::string(trim(line.substr(0, equals))),
+    requests.push_back({where, "line " + std::to_string(number),
+                        std::string(trim(line.substr(0, equals))),
                         std::string(trim(line.substr(equals + 1)))});
   }
   const Strictness strictness = invocation.raw ? Strictness::Raw : Strictness::Checked;
@@ -215,12 +245,14 @@ int checkCommand(const Invocation& invocation) {
   const std::string path = settingsPath(directory);
   bool found = false;
   auto report = [&](const std::string& line) {
-    std::cout << line << '\n';
+    std::cout << printable(line) << '\n';
     found = true;
   };
   std::error_code failure;
   const fs::file_status status = fs::status(filePath(path), failure);
-  if (status.type() == fs::file_type::not_found) {
+  if (const std::optional<std::string> link = danglingLink(path)) {
+    report(path + ": " + *link);
+  } else if (status.type() == fs::file_type::not_found) {
     report(path + ": missing");
   } else if (failure) {
     report(path + ": " + failure.message());
@@ -257,6 +289,10 @@ int initCommand(const Invocation& invocation) {
   const std::string& directory = invocation.operands[0];
   const std::string path = settingsPath(directory);
   std::error_code failure;
+  if (const std::optional<std::string> link = danglingLink(path); link && !invocation.force) {
+    error(path + " is " + *link + "; init --force writes the defaults");
+    return kRefused;
+  }
   if (!invocation.force && fs::exists(fs::symlink_status(filePath(path), failure))) {
     error(path + " exists; init --force replaces it with the defaults");
     return kRefused;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "cli/commands.hpp"
+#include "cli/printable.hpp"
 #include "config/version.hpp"
 
 #ifdef _WIN32
@@ -52,24 +53,27 @@ constexpr std::array kCommands{
             "value is printed raw and its problem is reported on standard error.\n",
             2, kAny, "", varnidex::cli::getCommand},
     Command{"set", "set DIR NAME=VALUE...", "changes settings, all or none",
-            "Checks every assignment against the setting's limits first; if any is refused,\n"
-            "each refusal is reported, nothing is written and the status is 2. Otherwise the\n"
-            "file is saved once, safely, as the editor's F10 saves it. Values: yes or no for a\n"
-            "flag, no, yes or never for a per-race device state, a whole number for a number,\n"
-            "a decimal number for stargate_prop_factor.\n",
+            "Checks every assignment against the setting's limits first, and refuses a\n"
+            "setting named twice; if any is refused, each refusal is reported, nothing is\n"
+            "written and the status is 2. Otherwise the file is saved once, safely, as the\n"
+            "editor's F10 saves it. Values: yes or no for a flag, no, yes or never for a\n"
+            "per-race device state, a whole number for a number, a decimal number for\n"
+            "stargate_prop_factor.\n",
             2, kAny, "", varnidex::cli::setCommand},
     Command{"import", "import [--raw] DIR FILE",
             "sets the settings that FILE names (- reads stdin)",
             "Reads lines NAME = VALUE as show prints them; blank lines and # comments are\n"
-            "skipped. Every line is checked as set checks it, and all are taken or none.\n"
-            "Settings that FILE does not name keep their values.\n"
+            "skipped, and so is a UTF-8 byte order mark at the start. Every line is checked\n"
+            "as set checks it, and all are taken or none. Settings that FILE does not name\n"
+            "keep their values.\n"
             "  --raw  also take a raw number the editor would not write (a flag of 7, a\n"
             "         number beyond its limits, a NaN as 0x and its 64 bits), so that the\n"
             "         output of show imports back byte for byte whatever the file held\n",
             2, 2, "--raw", varnidex::cli::importCommand},
     Command{"check", "check DIR", "lists odd values and a file that is not 174 bytes",
             "Lists every value outside its limits or with bad data, and a settings file that\n"
-            "is missing or not 174 bytes long. Status 1 if anything is listed, 0 if not.\n",
+            "is missing, a symbolic link to nothing or not 174 bytes long. Status 1 if\n"
+            "anything is listed, 0 if not.\n",
             1, 1, "", varnidex::cli::checkCommand},
     Command{"diff", "diff DIR1 DIR2", "the settings that differ, with both values",
             "Prints NAME = VALUE1 -> VALUE2 for every setting that differs. Status 0 if the\n"
@@ -96,7 +100,7 @@ void printUsage(std::ostream& out) {
 }
 
 int usageError(const std::string& text, const Command* command) {
-  std::cerr << "varnidex-cli: " << text << '\n';
+  std::cerr << "varnidex-cli: " << varnidex::cli::printable(text) << '\n';
   if (command != nullptr) {
     std::cerr << "Usage: varnidex-cli " << command->usage << '\n';
   } else {

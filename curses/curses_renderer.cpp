@@ -137,9 +137,21 @@ void CursesRenderer::put(int line, int column, const Cell& cell) {
   } else if (bg != 0) {
     attributes |= A_REVERSE;
   }
-  const wchar_t text[2] = {character(cell.ch), L'\0'};
+  // The character with its combining marks, which the terminal draws over it
+  // in the same cell. A letter the terminal cannot show whole, mark and all,
+  // is one '?', as the same letter stored composed would be.
+  std::array<wchar_t, kMarksPerCell + 2> text{character(cell.ch)};
+  for (std::size_t i = 0; i < kMarksPerCell && cell.marks[i] != 0; ++i) {
+    const auto mark = static_cast<wchar_t>(cell.marks[i]);
+    const bool drawable = utf8_ && cell.marks[i] <= 0x10FFFF && wcwidth(mark) == 0;
+    if (!drawable || text[0] != static_cast<wchar_t>(cell.ch)) {
+      text = {L'?'};
+      break;
+    }
+    text[i + 1] = mark;
+  }
   cchar_t shape;
-  setcchar(&shape, text, attributes, pair, nullptr);
+  setcchar(&shape, text.data(), attributes, pair, nullptr);
   // The bottom right cell reports an error (the cursor cannot wrap) yet is drawn.
   mvwadd_wch(stdscr, line, column, &shape);
 }
@@ -150,8 +162,9 @@ void CursesRenderer::drawTerminalLine(int line, int row) {
   Cell* have = &shown_[static_cast<std::size_t>(line) * static_cast<std::size_t>(COLS)];
   int column = 0;
   if (row != 0) {
-    const int visible = std::clamp(kScreenColumns - viewport_.columnOffset, 0, COLS);
-    const Cell* wanted = &lastGrid_.cell(row, viewport_.columnOffset + 1);
+    const int offset = viewport_.columnOffsetOf(row);
+    const int visible = std::clamp(kScreenColumns - offset, 0, COLS);
+    const Cell* wanted = &lastGrid_.cell(row, offset + 1);
     for (; column < visible; ++column) {
       if (have[column] == wanted[column]) continue;
       have[column] = wanted[column];
@@ -174,8 +187,9 @@ void CursesRenderer::choosePairZero() {
     const int row = viewport_.rowAt(line);
     int column = 0;
     if (row != 0) {
-      const int visible = std::clamp(kScreenColumns - viewport_.columnOffset, 0, COLS);
-      const Cell* cell = &lastGrid_.cell(row, viewport_.columnOffset + 1);
+      const int offset = viewport_.columnOffsetOf(row);
+      const int visible = std::clamp(kScreenColumns - offset, 0, COLS);
+      const Cell* cell = &lastGrid_.cell(row, offset + 1);
       for (; column < visible; ++column, ++cell) {
         ++uses[static_cast<std::size_t>((cell->fg & 15) * 16 + (cell->bg & 15))];
       }
@@ -268,9 +282,11 @@ void CursesRenderer::draw() {
     curs_set(visibility);
     cursorVisibility_ = visibility;
   }
-  int line = viewport_.lineOf(std::clamp(lastCursor_.row, 1, kScreenRows));
+  const int cursorRow = std::clamp(lastCursor_.row, 1, kScreenRows);
+  int line = viewport_.lineOf(cursorRow);
   if (line < 0) line = 0;
-  const int column = std::clamp(lastCursor_.column - 1 - viewport_.columnOffset, 0, COLS - 1);
+  const int column =
+      std::clamp(lastCursor_.column - 1 - viewport_.columnOffsetOf(cursorRow), 0, COLS - 1);
   wmove(stdscr, line, column);
   wnoutrefresh(stdscr);
   doupdate();

@@ -2,6 +2,7 @@
 #include "curses/curses_session.hpp"
 
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,7 +33,7 @@ std::string printableName(const char* name) {
 
 }  // namespace
 
-bool CursesTerminal::Session::start() {
+bool CursesTerminal::Session::begin() {
   if (active) return true;
   // Ours first, so that curses installs none of its own.
   signals.install();
@@ -62,7 +63,7 @@ bool CursesTerminal::Session::start() {
   return true;
 }
 
-void CursesTerminal::Session::stop() {
+void CursesTerminal::Session::end() {
   if (!active) return;
   endwin();
   signals.restore();
@@ -72,7 +73,7 @@ void CursesTerminal::Session::stop() {
 CursesTerminal::CursesTerminal() : session_(std::make_unique<Session>()) {}
 
 CursesTerminal::~CursesTerminal() {
-  session_->stop();
+  session_->end();
 }
 
 bool CursesTerminal::usable(std::string& why) {
@@ -107,16 +108,23 @@ bool CursesTerminal::usable(std::string& why) {
 }
 
 bool CursesTerminal::begin() {
-  return session_->start();
+  return session_->begin();
 }
 
 void CursesTerminal::end() {
-  session_->stop();
+  session_->end();
 }
 
 void CursesTerminal::present(const Grid& grid, const CursorState& cursor) {
   session_->renderer.update(grid, cursor);
   if (session_->active) session_->renderer.draw();
+}
+
+// From the kernel, as the renderer takes it: current even before curses has seen a resize.
+int CursesTerminal::columnCount() const {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return session_->active && COLS > 0 ? COLS : kScreenColumns;
 }
 
 KeyBytes CursesTerminal::readKey() {

@@ -26,8 +26,8 @@ struct CursesTerminal::Session {
   SignalRelay signals;
 
   // Session start and end (curses_session.cpp).
-  bool start();
-  void stop();
+  bool begin();
+  void end();
   // Input (curses_input.cpp).
   void learnTerminalKeys();
   KeyBytes readKey();

@@ -12,7 +12,7 @@
 namespace varnidex {
 
 void CursesTerminal::Session::dieBy(int signal) {
-  stop();
+  end();
   std::fflush(stdout);
   std::signal(signal, SIG_DFL);
   sigset_t set;
@@ -25,7 +25,7 @@ void CursesTerminal::Session::dieBy(int signal) {
 
 void CursesTerminal::Session::suspend() {
   const bool wasActive = active;
-  stop();
+  end();
   struct sigaction stopping {};
   struct sigaction previous {};
   stopping.sa_handler = SIG_DFL;
@@ -33,7 +33,7 @@ void CursesTerminal::Session::suspend() {
   sigaction(SIGTSTP, &stopping, &previous);
   std::raise(SIGTSTP);
   sigaction(SIGTSTP, &previous, nullptr);
-  if (wasActive) start();
+  if (wasActive) begin();
 }
 
 void CursesTerminal::Session::handleSignals() {

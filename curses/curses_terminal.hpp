@@ -24,6 +24,7 @@ class CursesTerminal final : public Terminal {
   bool begin() override;
   void end() override;
   void present(const Grid& grid, const CursorState& cursor) override;
+  int columnCount() const override;
   // Also handles, without delivering them: Ctrl-L (repaint), resizes, Ctrl-Z
   // (suspend, then repaint on resume), and the signals and the hang-up that
   // end the program (the terminal is restored, then the program dies by it).

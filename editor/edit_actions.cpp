@@ -1,5 +1,8 @@
 #include "editor/edit_actions.hpp"
 
+#include <limits>
+#include <optional>
+
 #include "catalogue/line_rules.hpp"
 #include "config/config.hpp"
 #include "editor/key_loop.hpp"
@@ -17,6 +20,14 @@ std::int16_t wrap16(int value) {
   return static_cast<std::int16_t>(value);
 }
 
+// A step past either end of the word would wrap to the far side of the line's
+// limits; a line with limits takes the limit on the side the step went instead.
+std::int16_t steppedValue(int sum, const std::optional<Limits>& limits) {
+  if (limits && sum > std::numeric_limits<std::int16_t>::max()) return limits->upper;
+  if (limits && sum < std::numeric_limits<std::int16_t>::min()) return limits->lower;
+  return wrap16(sum);
+}
+
 void step(int direction) {
   const auto rule = lineRule(currentPage, currentLine);
   if (!rule) return;
@@ -25,7 +36,7 @@ void step(int direction) {
       storeLineValue(lineValue() == 0 ? 1 : 0, true);
       break;
     case StepKind::ByOne:
-      storeLineValue(wrap16(lineValue() + direction), true);
+      storeLineValue(steppedValue(lineValue() + direction, rule->limits), true);
       break;
     case StepKind::ByHundredth:
       // Not rounded to hundredths: the screen shows two decimals of whatever the sum is.

@@ -93,6 +93,9 @@ void dispatchKey(std::uint8_t key) {
 
 void keyLoop() {
   drawPage();
+  // Right behind the value of line 1 of page 1 (label at column 5, 19
+  // characters, a value of 3): drawPage left the text position behind the
+  // last line it drew, and the first key's output must start at line 1.
   TextScreen::setTextPosition(4, 27);
   for (;;) dispatchKey(Console::readKey());
 }

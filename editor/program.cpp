@@ -6,9 +6,11 @@
 
 #include "config/config.hpp"
 #include "editor/key_loop.hpp"
+#include "editor/status_text.hpp"
 #include "screen/frame.hpp"
 #include "screen/program_state.hpp"
 #include "terminal/text_screen.hpp"
+#include "terminal/utf8.hpp"
 
 namespace varnidex {
 
@@ -17,16 +19,14 @@ namespace {
 // The status row as it was before a message covered it.
 std::optional<std::array<Cell, kScreenColumns>> coveredStatusRow;
 
-// "Not saved: PATH: REASON", the path shortened from the left to fit one row.
+// "Not saved: PATH: REASON" as wide as the columns the terminal shows now,
+// then blank to the end of the row. A later resize does not fit it again.
 std::string saveFailureText(const SaveResult& result) {
-  const std::string prefix = "Not saved: ";
-  const std::string suffix = ": " + result.reason;
-  std::string path = settingsPath(gameDirectory);
-  const std::size_t fixed = prefix.size() + suffix.size();
-  const std::size_t room = fixed < kScreenColumns ? kScreenColumns - fixed : 0;
-  if (path.size() > room) path = room > 3 ? "..." + path.substr(path.size() - (room - 3)) : "";
-  std::string text = prefix + path + suffix;
-  if (text.size() < kScreenColumns) text.append(kScreenColumns - text.size(), ' ');
+  const auto width = static_cast<std::size_t>(TextScreen::visibleColumns());
+  std::string text =
+      fitPathMessage("Not saved: ", settingsPath(gameDirectory), result.reason, width);
+  const std::size_t length = utf8::length(text);
+  if (length < kScreenColumns) text.append(kScreenColumns - length, ' ');
   return text;
 }
 

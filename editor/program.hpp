@@ -18,7 +18,7 @@ bool runEditor(int argc, const char* const* argv);
 // F10: saves and leaves like quitWithoutSaving. A save that fails leaves the
 // editor running with every edit, and says why on the status row.
 void saveAndQuit();
-// Blanks the status row if a message stands there.
+// Puts back the cells of the status row that a message covered, if one stands there.
 void clearStatusMessage();
 
 }  // namespace varnidex

@@ -10,6 +10,7 @@
 #include "screen/program_state.hpp"
 #include "screen/setting_lines.hpp"
 #include "terminal/text_screen.hpp"
+#include "tests/support/scratch_dir.hpp"
 
 namespace varnidex::fuzz {
 namespace {
@@ -57,10 +58,10 @@ void drawAndCheckPage(std::int16_t page) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace varnidex;
   using namespace varnidex::fuzz;
-  static const TempDirectory source;
-  static const TempDirectory target;
+  static const support::ScratchDir source(support::ScratchDir::Place::memory);
+  static const support::ScratchDir target(support::ScratchDir::Place::memory);
 
-  writeFile(source.settingsFile(), data, size);
+  support::writeBytes(source.settingsFile(), {data, size});
   Config::Image expected = Config{}.image();
   std::copy_n(data, std::min(size, expected.size()), expected.begin());
 
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const SaveResult result = config.save(target.path().string());
   require(result.saved, "a save into a writable directory succeeds");
-  const auto saved = readFile(target.settingsFile());
+  const auto saved = support::tryReadBytes(target.settingsFile());
   require(saved && saved->size() == expected.size() &&
               std::equal(saved->begin(), saved->end(), expected.begin()),
           "the saved file is the loaded image, 174 bytes");

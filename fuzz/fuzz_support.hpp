@@ -1,15 +1,13 @@
-// What both fuzz targets share: a game directory of their own, whole-file
-// reads and writes, and a check that stops the run with a message.
+// What both fuzz targets share: a check that stops the run with a message and
+// a terminal that shows nothing. Their game directories and whole-file reads
+// and writes are those of the tests' support library.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "terminal/terminal.hpp"
 
@@ -21,25 +19,6 @@ inline void require(bool holds, const char* what) {
   std::fprintf(stderr, "invariant broken: %s\n", what);
   std::abort();
 }
-
-// A directory of this process, removed at exit. In memory where /dev/shm
-// exists, since a save flushes the file and the directory every time.
-class TempDirectory {
- public:
-  TempDirectory();
-  ~TempDirectory();
-  TempDirectory(const TempDirectory&) = delete;
-  TempDirectory& operator=(const TempDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path settingsFile() const { return path_ / "varnidex.hst"; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// The whole content of a file, or nullopt when it does not exist.
-std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size);
 
 // A terminal that shows nothing and ends the program by throwing ProgramEnded.
 struct ProgramEnded {

@@ -17,6 +17,7 @@
 #include "screen/program_state.hpp"
 #include "screen/setting_lines.hpp"
 #include "terminal/text_screen.hpp"
+#include "tests/support/scratch_dir.hpp"
 
 namespace varnidex::fuzz {
 namespace {
@@ -108,11 +109,11 @@ bool footerShowsPage() {
 }
 
 void checkExit(KeyAction action, int status, const ScriptTerminal& terminal,
-               const TempDirectory& directory,
+               const support::ScratchDir& directory,
                const std::optional<std::vector<std::uint8_t>>& fileBefore) {
   require(status == 0, "the editor always ends with status 0");
   require(terminal.endCount == 1, "the terminal is given back once");
-  const auto file = readFile(directory.settingsFile());
+  const auto file = support::tryReadBytes(directory.settingsFile());
   if (action == KeyAction::Quit) {
     require(file == fileBefore, "Esc writes nothing");
     require(terminal.outside == kQuitFarewell, "Esc says the quit farewell");
@@ -122,7 +123,8 @@ void checkExit(KeyAction action, int status, const ScriptTerminal& terminal,
   const Config::Image& image = config.image();
   require(file && std::equal(file->begin(), file->end(), image.begin(), image.end()),
           "F10 writes exactly the record's image");
-  require(!readFile(directory.path() / "varnidex.hst.tmp"), "a save leaves no temp file");
+  require(!support::tryReadBytes(directory.path() / "varnidex.hst.tmp"),
+          "a save leaves no temp file");
   require(terminal.outside == kSaveFarewell, "F10 says the save farewell");
 }
 
@@ -132,7 +134,7 @@ void checkExit(KeyAction action, int status, const ScriptTerminal& terminal,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace varnidex;
   using namespace varnidex::fuzz;
-  static const TempDirectory directory;
+  static const support::ScratchDir directory(support::ScratchDir::Place::memory);
   static const bool noticeReadable = (unscrambleNotice(), true);
   (void)noticeReadable;
   if (size == 0) return 0;
@@ -143,9 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t fileSize = 0;
   if (data[0] != kNoFile) {
     fileSize = std::min({std::size_t{data[0]}, Config::kImageSize, input.size()});
-    writeFile(directory.settingsFile(), input.data(), fileSize);
+    support::writeBytes(directory.settingsFile(), input.first(fileSize));
   }
-  const auto fileBefore = readFile(directory.settingsFile());
+  const auto fileBefore = support::tryReadBytes(directory.settingsFile());
 
   // The start of the editor, up to its key loop.
   ScriptTerminal terminal(input.subspan(fileSize));

@@ -15,12 +15,18 @@ inline constexpr int kScreenRows = 50;
 // there, and a terminal too small for the screen keeps it in sight.
 inline constexpr int kStatusRow = kScreenRows;
 
-// One character cell: a Unicode character and its DOS colours (0..15).
+// Combining marks one cell holds over its character: as many as any letter
+// of Unicode decomposes into (U+1F82 is alpha and three marks).
+inline constexpr std::size_t kMarksPerCell = 3;
+
+// One character cell: a Unicode character, the combining marks drawn over it,
+// and its DOS colours (0..15).
 struct Cell {
   char32_t ch = U' ';
   std::uint8_t fg = LightGray;
   std::uint8_t bg = Black;
   bool blink = false;
+  std::array<char32_t, kMarksPerCell> marks{};  // in order, then 0
   bool operator==(const Cell&) const = default;
 };
 

@@ -27,6 +27,9 @@ class Terminal {
   virtual void end() = 0;
   // Shows the grid and the cursor. Called just before waiting for a key.
   virtual void present(const Grid& grid, const CursorState& cursor) = 0;
+  // How many columns the terminal shows now: a screen row wider than that is
+  // seen only in part. One that cannot tell shows the whole row.
+  virtual int columnCount() const { return kScreenColumns; }
   // Waits for the next key press.
   virtual KeyBytes readKey() = 0;
   // Console output while no session runs (the farewell line).

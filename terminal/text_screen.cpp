@@ -22,18 +22,30 @@ char32_t printable(char32_t ch) {
 
 // Writes text at the text position. Console output keeps the colours of the
 // cells it writes and takes byte 8 as one column back; outText paints its cells.
+// A combining mark joins the cell written just before it, up to the marks a
+// cell holds; one with no such cell takes a cell of its own.
 void writeAtPosition(std::string_view text, bool console) {
+  Cell* written = nullptr;
   while (!text.empty()) {
     const char32_t ch = utf8::next(text);
     if (console && ch == U'\b') {
       state.column = std::max(1, state.column - 1);
+      written = nullptr;
       continue;
     }
+    if (written != nullptr && utf8::isCombiningMark(ch)) {
+      const auto free = std::find(written->marks.begin(), written->marks.end(), U'\0');
+      if (free != written->marks.end()) *free = ch;
+      continue;
+    }
+    written = nullptr;
     // Nothing wraps: output past column 80 is dropped, so a line never spills
     // onto the rows of other lines.
     if (Grid::contains(state.row, state.column)) {
       Cell& cell = state.grid.cell(state.row, state.column);
       cell.ch = printable(ch);
+      cell.marks = {};
+      written = &cell;
       if (!console) {
         cell.fg = state.fg;
         cell.bg = state.bg;
@@ -125,6 +137,11 @@ void setBackgroundColor(long palette) {
 
 void outText(std::string_view text) {
   writeAtPosition(text, false);
+}
+
+int visibleColumns() {
+  const int columns = state.terminal != nullptr ? state.terminal->columnCount() : kScreenColumns;
+  return std::clamp(columns, 1, kScreenColumns);
 }
 
 std::uint16_t getCursorShape() {

@@ -52,6 +52,8 @@ void setTextColor(int value);  // colour = value % 16, 16 = blink
 void setBackgroundColor(long palette);
 void outText(std::string_view text);
 std::uint16_t getCursorShape();
+// How many of the 80 columns the terminal shows now, from the first.
+int visibleColumns();
 void setCursorShape(std::uint16_t shape);
 }  // namespace TextScreen
 

@@ -50,9 +50,31 @@ void append(std::string& out, char32_t ch) {
   }
 }
 
+namespace {
+
+// Removes one character with the combining marks after it from the front of text.
+void skipCharacter(std::string_view& text) {
+  next(text);
+  for (std::string_view rest = text; !rest.empty() && isCombiningMark(next(rest));) text = rest;
+}
+
+}  // namespace
+
+std::size_t length(std::string_view text) {
+  std::size_t count = 0;
+  for (; !text.empty(); ++count) skipCharacter(text);
+  return count;
+}
+
+std::string_view suffix(std::string_view text, std::size_t count) {
+  const std::size_t total = length(text);
+  if (count >= total) return text;
+  return text.substr(prefix(text, total - count).size());
+}
+
 std::string_view prefix(std::string_view text, std::size_t count) {
   std::string_view rest = text;
-  for (std::size_t i = 0; i < count && !rest.empty(); ++i) next(rest);
+  for (std::size_t i = 0; i < count && !rest.empty(); ++i) skipCharacter(rest);
   return text.substr(0, text.size() - rest.size());
 }
 

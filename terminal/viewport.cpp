@@ -43,10 +43,14 @@ int Viewport::rowAt(int line) const {
   return row <= kScreenRows ? row : 0;
 }
 
-int Viewport::columnAt(int column) const {
+int Viewport::columnAt(int row, int column) const {
   if (column < 0 || column >= columns) return 0;
-  const int screenColumn = columnOffset + column + 1;
+  const int screenColumn = columnOffsetOf(row) + column + 1;
   return screenColumn <= kScreenColumns ? screenColumn : 0;
+}
+
+int Viewport::columnOffsetOf(int row) const {
+  return row == kStatusRow ? 0 : columnOffset;
 }
 
 int Viewport::lineOf(int row) const {

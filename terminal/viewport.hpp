@@ -6,6 +6,8 @@ namespace varnidex {
 // A larger terminal shows the screen at its top left. A smaller one shows the
 // part that holds the cursor; while the status row (the last one) holds a
 // message, the terminal's last line shows it and the other lines the rest.
+// The status row is always shown from its first column, where a message
+// fitted to the terminal's width starts.
 struct Viewport {
   int lines = 0;  // of the terminal
   int columns = 0;
@@ -19,8 +21,10 @@ struct Viewport {
                   bool statusRowUsed) const;
   // The screen row shown on a terminal line (from 0), 0 where it shows none.
   int rowAt(int line) const;
-  // The screen column shown in a terminal column (from 0), 0 where none.
-  int columnAt(int column) const;
+  // The screen column of a row shown in a terminal column (from 0), 0 where none.
+  int columnAt(int row, int column) const;
+  // The screen columns of a row left of the terminal's first column.
+  int columnOffsetOf(int row) const;
   // The terminal line (from 0) that shows a screen row, -1 where none does.
   int lineOf(int row) const;
 

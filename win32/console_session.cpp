@@ -28,9 +28,25 @@ bool statusRowUsed(const Grid& grid) {
   return false;
 }
 
+// A console cell holds one UTF-16 unit: a character with combining marks is
+// shown composed where Unicode has it as one character, else without them.
+char32_t composed(const Cell& cell) {
+  if (cell.marks[0] == 0 || cell.ch > 0xFFFF) return cell.ch;
+  std::wstring cluster(1, static_cast<wchar_t>(cell.ch));
+  for (const char32_t mark : cell.marks) {
+    if (mark == 0) break;
+    if (mark > 0xFFFF) return cell.ch;
+    cluster += static_cast<wchar_t>(mark);
+  }
+  wchar_t result[8];
+  const int length =
+      NormalizeString(NormalizationC, cluster.c_str(), static_cast<int>(cluster.size()), result, 8);
+  return length == 1 ? static_cast<char32_t>(result[0]) : cell.ch;
+}
+
 CHAR_INFO charInfo(const Cell& cell) {
   CHAR_INFO info{};
-  info.Char.UnicodeChar = static_cast<WCHAR>(consoleCharacter(cell.ch));
+  info.Char.UnicodeChar = static_cast<WCHAR>(consoleCharacter(composed(cell)));
   // A console attribute is the DOS colour byte; blinking it does not know.
   info.Attributes = static_cast<WORD>((cell.fg & 15) | ((cell.bg & 15) << 4));
   return info;
@@ -127,7 +143,7 @@ void ConsoleTerminal::Session::draw() {
   for (int y = 0; y < size.Y; ++y) {
     const int row = viewport.rowAt(y);
     for (int x = 0; x < size.X; ++x) {
-      const int column = row != 0 ? viewport.columnAt(x) : 0;
+      const int column = row != 0 ? viewport.columnAt(row, x) : 0;
       line[static_cast<std::size_t>(x)] = column != 0 ? charInfo(grid.cell(row, column)) : outside;
     }
     CHAR_INFO* have = &shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.X)];
@@ -144,8 +160,9 @@ void ConsoleTerminal::Session::draw() {
     cursorInfo = wanted;
     cursorShown = true;
   }
-  const int y = std::max(viewport.lineOf(std::clamp(cursor.row, 1, kScreenRows)), 0);
-  const int x = std::clamp(cursor.column - 1 - viewport.columnOffset, 0, size.X - 1);
+  const int row = std::clamp(cursor.row, 1, kScreenRows);
+  const int y = std::max(viewport.lineOf(row), 0);
+  const int x = std::clamp(cursor.column - 1 - viewport.columnOffsetOf(row), 0, size.X - 1);
   SetConsoleCursorPosition(buffer, COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)});
 }
 
@@ -180,6 +197,11 @@ void ConsoleTerminal::present(const Grid& grid, const CursorState& cursor) {
   session_->cursor = cursor;
   session_->presented = true;
   if (session_->active) session_->draw();
+}
+
+int ConsoleTerminal::columnCount() const {
+  if (!session_->active) return kScreenColumns;
+  return std::clamp<int>(bufferSize(session_->buffer).X, 1, kScreenColumns);
 }
 
 KeyBytes ConsoleTerminal::readKey() {

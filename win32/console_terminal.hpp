@@ -28,6 +28,8 @@ class ConsoleTerminal final : public Terminal {
   void end() override;
   // Writes the rows that changed and places and shapes the cursor.
   void present(const Grid& grid, const CursorState& cursor) override;
+  // The width of the program's screen buffer, at most 80.
+  int columnCount() const override;
   // Also handles, without delivering them: Ctrl-L and size changes (the
   // screen is shown again), and Ctrl-C, Ctrl-Break or the closing of the
   // window, which end the program without saving once the console is restored.

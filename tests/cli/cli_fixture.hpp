@@ -9,19 +9,18 @@
 #include <vector>
 
 #include "config/config.hpp"
+#include "tests/support/process.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace varnidex::test {
 
 using support::Bytes;
+using support::imageOf;
 using support::readBytes;
+using support::readText;
 using support::writeBytes;
 
-struct CliRun {
-  int status = -1;  // -1 when the program did not exit normally
-  std::string out;
-  std::string err;
-};
+using CliRun = support::Finished;
 
 class CliTest : public ::testing::Test {
  protected:
@@ -32,8 +31,6 @@ class CliTest : public ::testing::Test {
   CliRun run(const std::vector<std::string>& arguments, const std::string& input = "");
 
   static void writeConfig(const std::string& directory, const Config& config);
-  static Bytes imageOf(const Config& config);
-  static std::string readText(const std::string& file);
 
   support::ScratchDir scratch;
 };

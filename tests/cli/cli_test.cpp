@@ -201,16 +201,28 @@ TEST_F(CliTest, SetRefusesABadAssignmentAndWritesNothing) {
       {"space_torp_cost=5",
        "space_torp_cost is set per race: name one, as in space_torp_cost.federation"},
       {"fighter_range", "expected NAME=VALUE, not 'fighter_range'"},
+      {"stargate_armor=300",
+       "stargate_armor is named twice: 'stargate_armor=200' and 'stargate_armor=300'"},
+      {"stargate_armor = 200",  // even with the same value
+       "stargate_armor is named twice: 'stargate_armor=200' and 'stargate_armor = 200'"},
+      {"nova_chance=\x1b]0;PWNED\x07",
+       "nova_chance = \\x1b]0;PWNED\\x07: not a whole number; its limits are 0..100"},
+#ifndef _WIN32  // a Windows command line is UTF-16: it holds no invalid UTF-8
+      {"warp\x1b[2J\x9b\xc2\x9b=1", "no setting is named 'warp\\x1b[2J\\x9b\\xc2\\x9b'"},
+#endif
+      {"vitesse_\xc3\xa9=1", "no setting is named 'vitesse_\xc3\xa9'"},  // letters stay letters
+      {"\xef\xbb\xbfnova_chance=1", "no setting is named '\xef\xbb\xbfnova_chance'"},
   };
   const std::string existing = gameDirectory("existing");
   const std::string fresh = gameDirectory("fresh");
   writeConfig(existing, changedConfig());
   for (const Case& c : cases) {
     for (const std::string& directory : {existing, fresh}) {
-      const CliRun set = run({"set", directory, "fighter_range=200", c.assignment});
+      const CliRun set = run({"set", directory, "stargate_armor=200", c.assignment});
       EXPECT_EQ(set.status, 2) << c.assignment;
       EXPECT_THAT(set.err, HasSubstr("varnidex-cli: " + c.message + "\n"));
       EXPECT_THAT(set.err, HasSubstr("nothing was written"));
+      EXPECT_EQ(set.err.find('\x1b'), std::string::npos) << c.assignment;
     }
     EXPECT_EQ(readBytes(settingsFile(existing)), imageOf(changedConfig()));
     EXPECT_FALSE(fs::exists(settingsFile(fresh)));
@@ -246,7 +258,7 @@ TEST_F(CliTest, ShowThenImportReproducesTheFileByteForByte) {
   writeConfig(source, changedConfig());
   const std::string text = run({"show", source}).out;
   const std::string textFile = (scratch / "settings.txt").string();
-  std::ofstream(textFile) << text;
+  support::writeText(textFile, text);
 
   for (const std::string& from : {std::string("-"), textFile}) {
     const std::string target = gameDirectory("target-" + std::to_string(from.size()));
@@ -281,23 +293,30 @@ TEST_F(CliTest, ImportOfOddValuesNeedsRawAndThenIsExact) {
 
 TEST_F(CliTest, ImportSetsOnlyWhatItNames) {
   const std::string directory = gameDirectory("partial");
-  writeConfig(directory, changedConfig());
-  const CliRun imported = run({"import", directory, "-"},
-                              "# a host's stargate tuning\n\n"
-                              "  stargate_armor =  250   # was 100\r\n"
-                              "cmrd_race.lizards=no\n");
-  EXPECT_EQ(imported.status, 0) << imported.err;
   Config expected = changedConfig();
   expected.set_stargate_armor(250);
   expected.set_cmrd_race(Lizards, 0);
-  EXPECT_EQ(readBytes(settingsFile(directory)), imageOf(expected));
+  // A file saved by an editor that starts it with a UTF-8 byte order mark reads the same.
+  for (const std::string start : {"", "\xEF\xBB\xBF"}) {
+    writeConfig(directory, changedConfig());
+    const CliRun imported =
+        run({"import", directory, "-"}, start +
+                                            "# a host's stargate tuning\n\n"
+                                            "  stargate_armor =  250   # was 100\r\n"
+                                            "cmrd_race.lizards=no\n");
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(readBytes(settingsFile(directory)), imageOf(expected));
+  }
+  writeConfig(directory, changedConfig());
+  EXPECT_EQ(run({"import", directory, "-"}, "\xEF\xBB\xBFstargate_armor = 250\n").status, 0);
+  EXPECT_EQ(run({"get", directory, "stargate_armor"}).out, "250\n");
 }
 
 TEST_F(CliTest, ImportRefusesAllForOneBadLine) {
   const std::string directory = gameDirectory("bad-line");
   writeConfig(directory, changedConfig());
   const std::string textFile = (scratch / "bad.txt").string();
-  std::ofstream(textFile) << "stargate_armor = 250\nstargate armor 300\nnova_chance = 101\n";
+  support::writeText(textFile, "stargate_armor = 250\nstargate armor 300\nnova_chance = 101\n");
   const CliRun imported = run({"import", directory, textFile});
   EXPECT_EQ(imported.status, 2);
   EXPECT_THAT(imported.err,
@@ -305,6 +324,29 @@ TEST_F(CliTest, ImportRefusesAllForOneBadLine) {
   EXPECT_THAT(imported.err,
               HasSubstr(textFile + ":3: nova_chance = 101: outside its limits 0..100"));
   EXPECT_EQ(readBytes(settingsFile(directory)), imageOf(changedConfig()));
+
+  struct Case {
+    std::string input;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"nova_chance = 5\nstargate_armor = 250\nnova_chance = 5\n",
+       "standard input:3: nova_chance is named twice: line 1 and line 3"},
+      {"nova_chance = \x1b]0;PWNED\x07\n",
+       "standard input:1: nova_chance = \\x1b]0;PWNED\\x07: not a whole number; its limits are "
+       "0..100"},
+      {"\x1b[31mnova_chance\x7f 5\n",
+       "standard input:1: expected NAME = VALUE, not '\\x1b[31mnova_chance\\x7f 5'"},
+      {"nova_chance = 5\n\xEF\xBB\xBFstargate_armor = 250\n",  // a mark inside the file
+       "standard input:2: no setting is named '\xEF\xBB\xBFstargate_armor'"},
+  };
+  for (const Case& c : cases) {
+    const CliRun refused = run({"import", directory, "-"}, c.input);
+    EXPECT_EQ(refused.status, 2) << c.input;
+    EXPECT_THAT(refused.err, HasSubstr("varnidex-cli: " + c.message + "\n"));
+    EXPECT_EQ(refused.err.find('\x1b'), std::string::npos) << c.input;
+    EXPECT_EQ(readBytes(settingsFile(directory)), imageOf(changedConfig()));
+  }
 
   const CliRun missing = run({"import", directory, textFile + ".gone"});
   EXPECT_EQ(missing.status, 2);
@@ -338,6 +380,13 @@ TEST_F(CliTest, CheckListsAFileThatIsMissingOrOfTheWrongLength) {
                              ": 3 bytes, not 174\n"
                              "stargates_enabled = -1  # not a flag: 0 no, 1 yes\n");
   EXPECT_EQ(run({"get", directory, "stargate_cost_tritanium"}).out, "255\n");
+
+#ifndef _WIN32  // Wine makes no symbolic links
+  fs::remove(file);
+  fs::create_symlink("nowhere.hst", file);
+  EXPECT_EQ(run({"check", directory}).out,
+            file + ": a symbolic link to nothing (nowhere.hst does not exist)\n");
+#endif
 }
 
 TEST_F(CliTest, DiffListsTheSettingsThatDifferWithBothValues) {
@@ -369,6 +418,18 @@ TEST_F(CliTest, InitWritesTheDefaultsButKeepsAnExistingFile) {
 
   EXPECT_EQ(run({"init", directory, "--force"}).status, 0);
   EXPECT_EQ(readBytes(settingsFile(directory)), imageOf(Config{}));
+
+#ifndef _WIN32  // Wine makes no symbolic links
+  const std::string linked = gameDirectory("dangling");
+  fs::create_symlink("nowhere.hst", settingsFile(linked));
+  const CliRun dangling = run({"init", linked});
+  EXPECT_EQ(dangling.status, 2);
+  EXPECT_THAT(dangling.err, HasSubstr(settingsFile(linked) +
+                                      " is a symbolic link to nothing (nowhere.hst does not "
+                                      "exist); init --force"));
+  EXPECT_TRUE(fs::is_symlink(settingsFile(linked)));
+  EXPECT_FALSE(fs::exists(fs::path(linked) / "nowhere.hst"));
+#endif
 }
 
 TEST_F(CliTest, HelpAndWrongUsage) {
@@ -384,6 +445,8 @@ TEST_F(CliTest, HelpAndWrongUsage) {
   const std::string directory = gameDirectory("usage");
   const std::vector<std::vector<std::string>> wrong{{},
                                                     {"frobnicate"},
+                                                    {"frob\x1b]0;PWNED\x07"},
+                                                    {"show", "--\x1b[2J"},
                                                     {"show", "--force"},
                                                     {"show", directory, directory},
                                                     {"get", directory},
@@ -395,7 +458,10 @@ TEST_F(CliTest, HelpAndWrongUsage) {
     EXPECT_EQ(usage.status, 2);
     EXPECT_THAT(usage.out, IsEmpty());
     EXPECT_THAT(usage.err, HasSubstr("varnidex-cli: "));
+    EXPECT_EQ(usage.err.find('\x1b'), std::string::npos);
   }
+  EXPECT_THAT(run({"frob\x1b]0;PWNED\x07"}).err,
+              HasSubstr("no command named 'frob\\x1b]0;PWNED\\x07'"));
   EXPECT_TRUE(fs::is_empty(directory));
 }
 

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "config/config.hpp"
+#include "tests/support/file_bytes.hpp"
 
 namespace varnidex {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using support::Bytes;
+using support::imageOf;
 
 void appendWords(Bytes& bytes, std::initializer_list<int> words) {
   for (const int word : words) {
@@ -39,10 +41,6 @@ Bytes expectedDefaultImage() {
   appendWords(bytes, {0, 0, 5, 5, 5, 0, 5, 0, 0, 0, 0});
   appendWords(bytes, {1, 150, 100, 100, 100, 100});
   return bytes;
-}
-
-Bytes imageOf(const Config& record) {
-  return Bytes(record.image().begin(), record.image().end());
 }
 
 TEST(SettingsRecord, NewRecordHoldsEveryDefault) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/config/shell_command.hpp"
+#include "tests/support/process.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace varnidex {
@@ -19,11 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 using support::Bytes;
 using support::entriesOf;
+using support::Finished;
 using support::readBytes;
+using support::runShell;
+using support::shellQuoted;
 using support::writeBytes;
-using test::CommandResult;
-using test::runShell;
-using test::shellQuote;
 
 const std::string kProbe = VARNIDEX_SAVE_PROBE;
 // LeakSanitizer cannot stop the world of a process that strace already traces.
@@ -32,7 +32,7 @@ const std::string kUnderStrace =
 const std::string kAsNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
 
 bool haveTool(const std::string& name) {
-  return runShell("command -v " + name + " >/dev/null").exitStatus == 0;
+  return runShell("command -v " + name + " >/dev/null").status == 0;
 }
 
 // Mounting needs root and a machine that lets a mount namespace be made.
@@ -40,8 +40,8 @@ bool mountingAllowed() {
   static const bool allowed = [] {
     support::ScratchDir scratch;
     return runShell("unshare -m sh -c " +
-                    shellQuote("mount -t tmpfs -o size=4k tmpfs " + shellQuote(scratch.str())))
-               .exitStatus == 0;
+                    shellQuoted("mount -t tmpfs -o size=4k tmpfs " + shellQuoted(scratch.str())))
+               .status == 0;
   }();
   return allowed;
 }
@@ -58,17 +58,17 @@ class FailedSave : public testing::Test {
   fs::path game() const { return dir / "game"; }
   fs::path settingsFile() const { return game() / "varnidex.hst"; }
   fs::path tempFile() const { return game() / "varnidex.hst.tmp"; }
-  std::string probeCommand() const { return shellQuote(kProbe) + " " + shellQuote(game()); }
+  std::string probeCommand() const { return shellQuoted(kProbe) + " " + shellQuoted(game()); }
   // Shell commands that make the game directory read-only inside a mount namespace.
   std::string readOnlyGame() const {
-    const std::string quoted = shellQuote(game());
+    const std::string quoted = shellQuoted(game());
     return "mount --bind " + quoted + " " + quoted + " && mount -o remount,bind,ro " + quoted +
            " && ";
   }
 
-  void expectFailure(const CommandResult& run, const std::string& reason) {
-    EXPECT_EQ(run.exitStatus, 1) << run.output;
-    EXPECT_NE(run.output.find(reason), std::string::npos) << run.output;
+  void expectFailure(const Finished& run, const std::string& reason) {
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find(reason), std::string::npos) << run.out;
   }
   void expectOldFileKept() {
     EXPECT_EQ(readBytes(settingsFile()), oldFile);
@@ -93,7 +93,7 @@ TEST_P(InjectedError, LeavesTheOldFileAndNoTempFile) {
   const Injection& injection = GetParam();
   // -P limits the injection to calls on the temp file, so loading and the
   // loader's own files are not hit.
-  const std::string inject = std::string("-P ") + shellQuote(tempFile()) +
+  const std::string inject = std::string("-P ") + shellQuoted(tempFile()) +
                              " -e inject=" + injection.syscall + ":error=" + injection.error + " ";
   expectFailure(runShell(kUnderStrace + inject + probeCommand()), injection.reason);
   expectOldFileKept();
@@ -113,16 +113,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FailedSave, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveSucceeds) {
   ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
   const std::string killAtRename =
-      "-P " + shellQuote(tempFile()) + " -e inject=rename:signal=SIGKILL ";
-  const CommandResult crashed = runShell(kUnderStrace + killAtRename + probeCommand());
-  ASSERT_NE(crashed.exitStatus, 0) << crashed.output;
+      "-P " + shellQuoted(tempFile()) + " -e inject=rename:signal=SIGKILL ";
+  const Finished crashed = runShell(kUnderStrace + killAtRename + probeCommand());
+  ASSERT_NE(crashed.status, 0) << crashed.out;
   EXPECT_EQ(readBytes(settingsFile()), oldFile);
   ASSERT_TRUE(fs::exists(tempFile()));
   const Bytes newImage = readBytes(tempFile());
   ASSERT_NE(newImage, oldFile);
 
-  const CommandResult next = runShell(probeCommand());
-  EXPECT_EQ(next.exitStatus, 0) << next.output;
+  const Finished next = runShell(probeCommand());
+  EXPECT_EQ(next.status, 0) << next.out;
   EXPECT_EQ(readBytes(settingsFile()), newImage);
   EXPECT_EQ(entriesOf(game()), std::vector<std::string>{"varnidex.hst"});
 }
@@ -136,14 +136,14 @@ TEST_F(FailedSave, FullDiskLeavesTheOldFile) {
   const fs::path listing = dir / "listing";
   writeBytes(keep, oldFile);
   const std::string script =
-      "mount -t tmpfs -o size=4k tmpfs " + shellQuote(game()) + " || exit 99\n" + "cp " +
-      shellQuote(keep) + " " + shellQuote(settingsFile()) + "\n" +
-      "dd if=/dev/zero of=" + shellQuote(game() / "filler") + " bs=1k 2>/dev/null\n" +
-      probeCommand() + "\nstatus=$?\n" + "cp " + shellQuote(settingsFile()) + " " +
-      shellQuote(after) + "\n" + "ls -A " + shellQuote(game()) + " > " + shellQuote(listing) +
+      "mount -t tmpfs -o size=4k tmpfs " + shellQuoted(game()) + " || exit 99\n" + "cp " +
+      shellQuoted(keep) + " " + shellQuoted(settingsFile()) + "\n" +
+      "dd if=/dev/zero of=" + shellQuoted(game() / "filler") + " bs=1k 2>/dev/null\n" +
+      probeCommand() + "\nstatus=$?\n" + "cp " + shellQuoted(settingsFile()) + " " +
+      shellQuoted(after) + "\n" + "ls -A " + shellQuoted(game()) + " > " + shellQuoted(listing) +
       "\n" + "exit $status\n";
 
-  expectFailure(runShell("unshare -m sh -c " + shellQuote(script)), "No space left on device");
+  expectFailure(runShell("unshare -m sh -c " + shellQuoted(script)), "No space left on device");
   EXPECT_EQ(readBytes(after), oldFile);
   const Bytes names = readBytes(listing);
   EXPECT_EQ(std::string(names.begin(), names.end()), "filler\nvarnidex.hst\n");
@@ -151,7 +151,7 @@ TEST_F(FailedSave, FullDiskLeavesTheOldFile) {
 
 TEST_F(FailedSave, ReadOnlyDirectoryLeavesTheOldFile) {
   if (!mountingAllowed()) GTEST_SKIP() << "this machine does not allow a mount namespace";
-  expectFailure(runShell("unshare -m sh -c " + shellQuote(readOnlyGame() + probeCommand())),
+  expectFailure(runShell("unshare -m sh -c " + shellQuoted(readOnlyGame() + probeCommand())),
                 "Read-only file system");
   expectOldFileKept();
 }
@@ -159,7 +159,7 @@ TEST_F(FailedSave, ReadOnlyDirectoryLeavesTheOldFile) {
 TEST_F(FailedSave, ReadOnlyDirectoryGetsNoNewFile) {
   if (!mountingAllowed()) GTEST_SKIP() << "this machine does not allow a mount namespace";
   fs::remove(settingsFile());
-  expectFailure(runShell("unshare -m sh -c " + shellQuote(readOnlyGame() + probeCommand())),
+  expectFailure(runShell("unshare -m sh -c " + shellQuoted(readOnlyGame() + probeCommand())),
                 "Read-only file system");
   EXPECT_TRUE(fs::is_empty(game()));
 }

@@ -18,12 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using support::Bytes;
 using support::entriesOf;
+using support::imageOf;
 using support::readBytes;
 using support::writeBytes;
-
-Bytes imageOf(const Config& record) {
-  return Bytes(record.image().begin(), record.image().end());
-}
 
 // Every byte differs from the default image, so each byte a load takes shows.
 Bytes invertedDefaults(std::size_t size) {

@@ -20,6 +20,7 @@ namespace varnidex::e2e {
 using support::Bytes;
 using support::CellStyle;
 using support::Finished;
+using support::imageOf;
 using support::PaneCursor;
 using support::runProgram;
 using support::tmuxAvailable;
@@ -33,10 +34,6 @@ inline constexpr const char* kShellLine = "shell before varnidex";
 inline constexpr const char* kQuitFarewell = "Thank you for using Varnidex.";
 inline constexpr const char* kSaveFarewell =
     "Configuration has been saved. Thank you for using Varnidex.";
-
-inline Bytes bytesOf(const Config& config) {
-  return Bytes(config.image().begin(), config.image().end());
-}
 
 // The terminal as a shell expects it back: the normal screen, the cursor keys
 // in their normal mode, the cursor shown.

@@ -89,14 +89,14 @@ TEST_F(EndToEndTest, EveryKindOfEditShowsOnItsLineAndF10SavesExactlyTheEdits) {
   expected.set_nova_chance(0);
   expected.set_cmrd_race(Federation, 1);
   expected.set_hfid_cost(8001);
-  EXPECT_EQ(fileBytes(), bytesOf(expected));
+  EXPECT_EQ(fileBytes(), imageOf(expected));
   EXPECT_EQ(directoryListing(), std::set<std::string>{"varnidex.hst"});
 }
 
 TEST_F(EndToEndTest, CapitalDSavesLikeF10) {
   Config odd;
   odd.set_cmrd_race(Lizards, 5);  // kept as it is: only edited lines change
-  writeFile(bytesOf(odd));
+  writeFile(imageOf(odd));
   const auto pane = start();
   ASSERT_TRUE(selected(*pane, 24, "yes", 4));
   pane->keys({"Space"});
@@ -104,7 +104,7 @@ TEST_F(EndToEndTest, CapitalDSavesLikeF10) {
   pane->type("D");
   ASSERT_TRUE(endedWith(*pane, kSaveFarewell));
   odd.set_stargates_enabled(0);
-  EXPECT_EQ(fileBytes(), bytesOf(odd));
+  EXPECT_EQ(fileBytes(), imageOf(odd));
 }
 
 TEST_F(EndToEndTest, ASmallTerminalFollowsTheCursorToTheEndsOfBothPages) {
@@ -136,7 +136,7 @@ TEST_F(EndToEndTest, ASmallTerminalFollowsTheCursorToTheEndsOfBothPages) {
   Config expected;
   expected.set_tholian_free_torps(3);
   expected.set_missile_damage(107);
-  EXPECT_EQ(fileBytes(), bytesOf(expected));
+  EXPECT_EQ(fileBytes(), imageOf(expected));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ Bytes oddFile() {
   Config odd;
   odd.set_stargates_enabled(7);
   odd.set_stargate_cost_mc(-12);
-  Bytes bytes = bytesOf(odd);
+  Bytes bytes = imageOf(odd);
   bytes[fieldInfo(Field::hfid_race).offset + 2 * (Birdmen - 1)] =
       9;  // beyond what the setter keeps
   // A longer file keeps its tail until a save.
@@ -68,9 +68,24 @@ TEST_F(EndToEndTest, ASaveIntoAMissingDirectoryFailsOnRowFiftyAndF10TriesAgain) 
   ASSERT_TRUE(endedWith(*pane, kSaveFarewell));
   Config expected;
   expected.set_stargates_enabled(0);
-  std::ifstream in(missing / "varnidex.hst", std::ios::binary);
-  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-            bytesOf(expected));
+  EXPECT_EQ(support::readBytes(missing / "varnidex.hst"), imageOf(expected));
+}
+
+// At 40 columns the path gives way to the reason, and the message starts at the
+// left edge even while the view stands to the right, at the selected line.
+TEST_F(EndToEndTest, ANarrowTerminalShowsTheWholeReasonOfAFailedSave) {
+  const std::filesystem::path missing = directory / "missing";
+  const auto pane = start(40, 10, missing.string());
+  ASSERT_TRUE(selected(*pane, 5, "Stargates enabled: yes"));
+  pane->keys({"Up"});  // the last line of page 1, in the right half of the screen
+  ASSERT_TRUE(waitUntil([&] { return pane->line(1).find("Varnidex") == std::string::npos; }))
+      << pane->describe();
+  pane->keys({"F10"});
+  const std::string message = "Not saved: No such file or directory";
+  ASSERT_TRUE(showsAt(*pane, 10, 1, message + std::string(40 - message.size(), ' ')));
+  EXPECT_EQ(reportLines().size(), 1u) << "the program ended";
+  pane->keys({"Escape"});
+  ASSERT_TRUE(endedWith(*pane, kQuitFarewell));
 }
 
 TEST_F(EndToEndTest, AWriteProtectedFileIsNotSavedAndASmallTerminalShowsWhyOnItsLastLine) {

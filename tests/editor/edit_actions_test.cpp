@@ -74,6 +74,32 @@ TEST_F(EditActionTest, KeysChangeTheSelectedLine) {
   }
 }
 
+TEST_F(EditActionTest, AStepPastTheEndOfTheWordLandsOnTheNearerLimit) {
+  const ActionCase cases[] = {
+      {1, 16, 32767, "+", 500, "500   "},   // fighter range loaded far above its limit
+      {1, 16, -32768, "-", 0, "  0   "},    // ... and far below it
+      {1, 16, 32767, "\r", 500, "500   "},  // Enter steps it, too
+      {1, 2, 32767, "+", 9999, "9999   "},
+      {1, 8, -32768, "-", 1, "   1   "},   // a lower limit other than 0
+      {1, 17, 32767, "+", 200, "200   "},  // a per-race line
+      {2, 19, -32768, "-", 0, "  0   "},
+      {1, 16, 32767, "-", 500, "500   "},  // steps that do not wrap, as before
+      {1, 16, -32768, "+", 0, "  0   "},
+      {1, 40, 32767, "+", 2, "never"},  // a three-state line has no limits: it wraps
+  };
+  for (const ActionCase& c : cases) {
+    config.setDefaults();
+    setRawValue(c.page, c.line, c.start);
+    select(c.page, c.line);
+    terminal.type(c.keys);
+    EXPECT_EQ(keysOn(c.page, c.line), std::nullopt);
+    EXPECT_EQ(valueOf(c.page, c.line), c.stored)
+        << c.keys << " on page " << c.page << " line " << c.line << " at " << c.start;
+    EXPECT_EQ(shownValue(c.page, c.line, c.shown.size()), c.shown)
+        << c.keys << " on line " << c.line;
+  }
+}
+
 TEST_F(EditActionTest, TypedDigitsShowRawUntilTheEntryEnds) {
   config.set_stargate_cost_tritanium(9999);
   select(1, 2);

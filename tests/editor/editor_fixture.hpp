@@ -79,9 +79,7 @@ class EditorTest : public ScreenTest {
   }
   std::filesystem::path settingsFile() const { return scratch.settingsFile(); }
   support::Bytes fileBytes() const { return support::readBytes(settingsFile()); }
-  void writeFile(const Config::Image& image) const {
-    support::writeBytes(settingsFile(), support::Bytes(image.begin(), image.end()));
-  }
+  void writeFile(const Config::Image& image) const { support::writeBytes(settingsFile(), image); }
 
   support::ScratchDir scratch;
   const std::filesystem::path directory = scratch.path();

@@ -9,6 +9,13 @@
 namespace varnidex {
 namespace {
 
+// The system's words for a save into a directory that does not exist.
+#ifdef _WIN32
+const std::string kNoDirectory = windows::systemMessage(3);  // ERROR_PATH_NOT_FOUND
+#else
+const std::string kNoDirectory = "No such file or directory";
+#endif
+
 class ProgramTest : public EditorTest {
  protected:
   void SetUp() override {
@@ -100,12 +107,7 @@ TEST_F(ProgramTest, AFailedSaveKeepsTheEditorRunningAndSaysWhy) {
   const std::string status = row(kStatusRow);
   // The path is shortened from the left to fit the row.
   EXPECT_EQ(status.rfind("Not saved: ", 0), 0u) << status;
-#ifdef _WIN32
-  const std::string reason =
-      "\\missing\\varnidex.hst: " + windows::systemMessage(3);  // ERROR_PATH_NOT_FOUND
-#else
-  const std::string reason = "/missing/varnidex.hst: No such file or directory";
-#endif
+  const std::string reason = settingsPath("/missing").substr(1) + ": " + kNoDirectory;
   EXPECT_NE(status.find(reason), std::string::npos) << status;
   EXPECT_EQ(cell(kStatusRow, 1).bg, Red);
   // The cursor stays behind the selected line.
@@ -122,6 +124,24 @@ TEST_F(ProgramTest, AFailedSaveKeepsTheEditorRunningAndSaysWhy) {
   Config saved;
   saved.load(missing.string());
   EXPECT_EQ(saved.get_stargates_enabled(), 0);
+}
+
+TEST_F(ProgramTest, AFailedSaveOnANarrowTerminalKeepsItsReasonWhole) {
+  const std::filesystem::path missing = directory / "missing";
+  const std::string prefix = "Not saved: ";
+  // Too narrow for even the end of the path beside the reason.
+  terminal.width = static_cast<int>(prefix.size() + kNoDirectory.size()) + 4;
+  terminal.pressExtended(F10);
+  EXPECT_EQ(run({missing.string()}), std::nullopt);
+  EXPECT_EQ(row(kStatusRow), fullRow(prefix + kNoDirectory));
+
+  // Room for the last 19 characters of the path.
+  terminal.width = static_cast<int>(prefix.size() + 3 + 19 + 2 + kNoDirectory.size());
+  terminal.pressExtended(F10);
+  EXPECT_EQ(keysOn(1, 1), std::nullopt);
+  const std::string path = (missing / "varnidex.hst").string();
+  EXPECT_EQ(row(kStatusRow),
+            fullRow(prefix + "..." + path.substr(path.size() - 19) + ": " + kNoDirectory));
 }
 
 TEST_F(ProgramTest, AScreenThatCannotStartIsReported) {

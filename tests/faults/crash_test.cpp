@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "tests/faults/fault_fixture.hpp"
-#include "tests/faults/pty_program.hpp"
+#include "tests/support/pty_program.hpp"
 
 namespace varnidex::e2e {
 namespace {
@@ -23,6 +23,7 @@ constexpr int kSaves = 300;
 // '+' on the first line, then F10, as xterm sends them.
 constexpr const char* kPlusAndF10 = "+\x1b[21~";
 
+using support::PtyProgram;
 using support::readBytes;
 
 class KillNineTest : public ::testing::Test {
@@ -35,7 +36,7 @@ class KillNineTest : public ::testing::Test {
   ::testing::AssertionResult run(std::chrono::microseconds delay,
                                  std::unique_ptr<PtyProgram>& out) {
     out = std::make_unique<PtyProgram>(std::vector<std::string>{kProgram, directory.string()}, 80,
-                                       50, "xterm-256color");
+                                       50, support::EnvironmentChanges{"TERM=xterm-256color"});
     if (!out->waitForOutput("Stargates enabled", 10s)) {
       return ::testing::AssertionFailure() << "the program never drew its page";
     }

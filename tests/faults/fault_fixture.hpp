@@ -22,7 +22,7 @@ inline Bytes oldImage() {
   Config old;
   old.set_stargate_cost_mc(-12);
   old.set_nova_chance(4);
-  return bytesOf(old);
+  return imageOf(old);
 }
 
 // An image after '+' on the first line, which toggles it.
@@ -30,7 +30,7 @@ inline Bytes toggledImage(const Bytes& image) {
   Config config;
   std::copy(image.begin(), image.end(), config.image().begin());
   config.set_stargates_enabled(static_cast<std::int16_t>(config.get_stargates_enabled() == 0));
-  return bytesOf(config);
+  return imageOf(config);
 }
 
 class FaultTest : public EndToEndTest {

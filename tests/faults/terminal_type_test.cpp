@@ -43,7 +43,7 @@ TEST_P(TerminalTypeTest, DrawsThePageAndSavesAnEdit) {
   }
   Config expected;
   expected.set_stargate_cost_tritanium(101);
-  EXPECT_EQ(fileBytes(), bytesOf(expected));
+  EXPECT_EQ(fileBytes(), imageOf(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -48,6 +48,7 @@ class FakeTerminal : public Terminal {
     presentedCursor = cursor;
     ++presentCount;
   }
+  int columnCount() const override { return width; }
   KeyBytes readKey() override {
     if (keys.empty()) throw ScriptEnded{};
     const KeyBytes key = keys.front();
@@ -58,6 +59,7 @@ class FakeTerminal : public Terminal {
   [[noreturn]] void endProgram(int status) override { throw ProgramEnded{status}; }
 
   std::deque<KeyBytes> keys;
+  int width = kScreenColumns;
   bool beginSucceeds = true;
   int beginCount = 0;
   int endCount = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,38 @@ TEST_F(FrameTest, TheTitleShowsAtMostTenCharactersOfTheGameDirectory) {
     EXPECT_EQ(row(1), fullRow(titleStart() + c.shown)) << c.directory;
     EXPECT_EQ(cell(1, kScreenColumns).bg, 1) << c.directory;
   }
+}
+
+// A directory name stored decomposed, as some file systems hand names over.
+TEST_F(FrameTest, ACombiningMarkJoinsTheLetterBeforeItAndTheCutCountsLetters) {
+  const int first = static_cast<int>(titleStart().size()) + 1;  // the directory's first column
+  const struct {
+    const char* directory;
+    const char* shown;
+    int markedColumn;  // of the directory, from 1; 0 for none
+    std::array<char32_t, kMarksPerCell> marks;
+  } cases[] = {
+      {"Cafe\u0301", "Cafe\u0301", 4, {0x301}},
+      {"Cafe\u0301-de-Paris", "Cafe\u0301-de-Pa", 4, {0x301}},  // ten letters, not eleven
+      {"0123456789\u0301\u0323x", "0123456789\u0301\u0323", 10, {0x301, 0x323}},
+      {"0123456789x\u0301", "0123456789", 0, {}},  // the mark goes with its letter
+      {"e\u0301\u0302\u0323\u0300", "e\u0301\u0302\u0323", 1, {0x301, 0x302, 0x323}},  // three
+      {"\u65e5\u0301\u672c", "\u65e5\u0301\u672c", 1, {0x301}},  // a wide letter's too
+  };
+  for (const auto& c : cases) {
+    gameDirectory = c.directory;
+    drawHeader();
+    EXPECT_EQ(row(1), fullRow(titleStart() + c.shown)) << c.directory;
+    for (int column = first; column <= kScreenColumns; ++column) {
+      const bool marked = column == first + c.markedColumn - 1;
+      const std::array<char32_t, kMarksPerCell> none{};
+      EXPECT_EQ(cell(1, column).marks, marked ? c.marks : none) << c.directory << " " << column;
+    }
+  }
+  // A later letter written over a marked cell takes its place, marks and all.
+  gameDirectory = ".";
+  drawHeader();
+  EXPECT_EQ(row(1), fullRow(titleStart() + "."));
 }
 
 TEST_F(FrameTest, TheKeyHelpBarColoursEachItemAndLeavesColumn80Alone) {

@@ -11,6 +11,7 @@
 #include "config/config.hpp"
 #include "screen/program_state.hpp"
 #include "terminal/text_screen.hpp"
+#include "terminal/utf8.hpp"
 #include "tests/screen/fake_terminal.hpp"
 
 namespace varnidex {
@@ -37,8 +38,7 @@ class ScreenTest : public ::testing::Test {
   static std::string row(int r) { return screenState().grid.row(r); }
   // UTF-8 text padded with blanks to the 80 cells of a row.
   static std::string fullRow(std::string text) {
-    int cells = 0;
-    for (const char byte : text) cells += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    const auto cells = static_cast<int>(utf8::length(text));
     text.append(static_cast<std::size_t>(std::max(kScreenColumns - cells, 0)), ' ');
     return text;
   }

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <system_error>
@@ -19,7 +17,7 @@ namespace fs = std::filesystem;
 #ifdef _WIN32
 // Windows has no /tmp and no mkdtemp: a new folder of a random name in its
 // temp folder, made until one is new.
-ScratchDir::ScratchDir() {
+ScratchDir::ScratchDir(Place) {
   std::random_device random;
   const fs::path base = fs::temp_directory_path();
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -32,8 +30,10 @@ ScratchDir::ScratchDir() {
   throw std::runtime_error("no scratch directory could be made in " + base.string());
 }
 #else
-ScratchDir::ScratchDir() {
-  std::string pattern = "/tmp/vx-XXXXXX";
+ScratchDir::ScratchDir(Place place) {
+  std::error_code error;
+  const bool inMemory = place == Place::memory && fs::is_directory("/dev/shm", error);
+  std::string pattern = inMemory ? "/dev/shm/vx-XXXXXX" : "/tmp/vx-XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) {
     throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
   }
@@ -44,19 +44,6 @@ ScratchDir::ScratchDir() {
 ScratchDir::~ScratchDir() {
   std::error_code ignored;
   fs::remove_all(path_, ignored);
-}
-
-Bytes readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytes(const fs::path& file, const Bytes& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
 std::vector<std::string> entriesOf(const fs::path& directory) {

@@ -1,24 +1,26 @@
-// A scratch directory for tests that need real files, and whole-file reads
-// and writes of the bytes in them.
+// A scratch directory for tests, fuzz targets and the benchmark that need
+// real files, and the names in a directory.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.hpp"
+
 namespace varnidex::support {
-
-using Bytes = std::vector<std::uint8_t>;
-
-inline constexpr const char* kSettingsName = "varnidex.hst";
 
 // A fresh directory, removed with all it holds. Its path is short and under
 // /tmp whatever TMPDIR says, so that a message naming a file in it fits on
 // one row of an 80-column screen.
 class ScratchDir {
  public:
-  ScratchDir();
+  // Where the directory is made: /tmp, or in memory (/dev/shm where it exists,
+  // else /tmp) for a fuzz target that saves many thousand times, each save
+  // flushing the file and the directory.
+  enum class Place { tmp, memory };
+
+  explicit ScratchDir(Place place = Place::tmp);
   ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
@@ -31,10 +33,6 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
-
-// Both throw std::runtime_error when the file cannot be read or written.
-Bytes readBytes(const std::filesystem::path& file);
-void writeBytes(const std::filesystem::path& file, const Bytes& bytes);
 
 // The names in a directory, sorted.
 std::vector<std::string> entriesOf(const std::filesystem::path& directory);

@@ -1,6 +1,6 @@
 // TmuxSession: a program running in a pane of a private tmux server, driven
 // and read the way a user at that terminal would (keys, resizes, the screen
-// with its colours and cursor), and the small process helpers the tests need.
+// with its colours and cursor).
 #pragma once
 
 #include <chrono>
@@ -9,22 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/process.hpp"
+
 namespace varnidex::support {
-
-// A finished child: its exit status (or the signal that ended it) and what it wrote.
-struct Finished {
-  int status = -1;  // -1 where it died by a signal
-  int signal = 0;
-  std::string out;
-  std::string err;
-};
-
-// Runs argv to its end with stdin from stdinPath and stdout, stderr captured.
-Finished runProgram(const std::vector<std::string>& argv,
-                    const std::string& stdinPath = "/dev/null");
-
-// Text quoted for sh.
-std::string shellQuoted(const std::string& text);
 
 // Whether a tmux client can be run at all.
 bool tmuxAvailable();

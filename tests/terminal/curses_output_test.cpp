@@ -2,21 +2,19 @@
 // a changed cell or a cursor move must cost a few bytes and no colour change,
 // on the light grey screen of the start as well as on a bright white one. And
 // a small terminal whose view scrolls by a line shows the right lines.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
-#include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <clocale>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "curses/curses_terminal.hpp"
+#include "tests/support/pty_program.hpp"
 #include "tests/support/scratch_dir.hpp"
 #include "tests/support/tmux_session.hpp"
 
@@ -50,58 +48,39 @@ std::vector<std::string> outputOf(const std::vector<Step>& steps) {
   int presented[2];
   int proceed[2];
   if (::pipe(presented) != 0 || ::pipe(proceed) != 0) return {};
-  winsize size{};
-  size.ws_row = 50;
-  size.ws_col = 80;
-  int master = -1;
-  const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-  if (child < 0) return {};
-  if (child == 0) {
-    ::setenv("TERM", "xterm-256color", 1);
-    ::unsetenv("NO_COLOR");
-    std::setlocale(LC_ALL, "C.UTF-8");
-    CursesTerminal terminal;
-    if (!terminal.begin()) ::_exit(3);
-    char go = 0;
-    for (const Step& step : steps) {
-      terminal.present(step.grid, step.cursor);
-      if (::write(presented[1], "p", 1) != 1 || ::read(proceed[0], &go, 1) != 1) ::_exit(4);
-    }
-    terminal.end();
-    ::_exit(0);
-  }
+  support::PtyProgram child(
+      [&]() -> int {
+        std::setlocale(LC_ALL, "C.UTF-8");
+        CursesTerminal terminal;
+        if (!terminal.begin()) ::_exit(3);
+        char go = 0;
+        for (const Step& step : steps) {
+          terminal.present(step.grid, step.cursor);
+          if (::write(presented[1], "p", 1) != 1 || ::read(proceed[0], &go, 1) != 1) ::_exit(4);
+        }
+        terminal.end();
+        ::_exit(0);
+      },
+      80, 50, {"TERM=xterm-256color", "NO_COLOR"});
   ::close(presented[1]);
   ::close(proceed[0]);
-  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
   std::string pending;
-  auto readAvailable = [&] {
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(master, buffer, sizeof buffer)) > 0;) {
-      pending.append(buffer, static_cast<std::size_t>(got));
-    }
-  };
   std::vector<std::string> sent;
   while (sent.size() < steps.size()) {
-    pollfd waits[2] = {{master, POLLIN, 0}, {presented[0], POLLIN, 0}};
+    pollfd waits[2] = {{child.fd(), POLLIN, 0}, {presented[0], POLLIN, 0}};
     if (::poll(waits, 2, 10000) <= 0) break;
-    readAvailable();
+    pending += child.read();
     if ((waits[1].revents & (POLLIN | POLLHUP)) == 0) continue;
     char mark = 0;
     if (::read(presented[0], &mark, 1) != 1) break;
     // The present's bytes were written before the mark: all are readable now.
-    readAvailable();
+    pending += child.read();
     sent.push_back(pending);
     pending.clear();
     if (::write(proceed[1], "g", 1) != 1) break;
   }
   // The child's last output (leaving the session) must be read for it to end.
-  int status = 0;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    pollfd wait{master, POLLIN, 0};
-    ::poll(&wait, 1, 100);
-    readAvailable();
-  }
-  ::close(master);
+  child.waitForEnd(std::chrono::seconds(60));
   ::close(presented[0]);
   ::close(proceed[1]);
   return sent;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -204,16 +205,21 @@ TEST_F(CursesTerminalTest, KeysArriveAsTheBytesOfTheirDosKeys) {
 }
 
 TEST_F(CursesTerminalTest, CharactersTheTerminalCannotShowAreQuestionMarks) {
-  // Wide characters and combining marks take other than one column.
+  // Wide characters take two columns. A combining mark is drawn over the letter
+  // before it, in its cell, where the terminal's character set has it.
   const std::string directory = "\u00dcn\u00ef\u65e5\u672cx\u0301yz";
   const std::pair<const char*, const char*> cases[] = {
-      {"LC_ALL=C.UTF-8", "editing: \u00dcn\u00ef??x?yz"},
-      {"LC_ALL=C", "editing: ?n???x?yz"},
+      {"LC_ALL=C.UTF-8", "editing: \u00dcn\u00ef??x\u0301yz"},
+      {"LC_ALL=C", "editing: ?n????yz"},
   };
   for (const auto& [locale, shown] : cases) {
     start(80, 50, "tmux-256color", locale, directory);
     ASSERT_TRUE(waitUntil([&] { return showsTitle(); })) << locale;
-    EXPECT_TRUE(lineAt(0).ends_with(std::string(shown) + "  ")) << locale << ": " << lineAt(0);
+    const std::string title = lineAt(0);
+    const std::size_t at = title.find(shown);
+    ASSERT_NE(at, std::string::npos) << locale << ": " << title;
+    EXPECT_EQ(title.find_first_not_of(' ', at + std::strlen(shown)), std::string::npos)
+        << locale << ": " << title;
     pane_->keys({"Escape"});
     ASSERT_TRUE(waitUntil([&] { return ended(); })) << locale;
   }
@@ -322,9 +328,7 @@ TEST_F(CursesTerminalTest, CtrlZSuspendsCtrlCEndsAndTheShellGetsItsTerminalBack)
   EXPECT_EQ(keys(), (Keys{0, 80}));
   EXPECT_EQ(pane_->format("#{alternate_on} #{cursor_flag} #{keypad_cursor_flag}"), "0 1 0");
   ASSERT_TRUE(waitUntil([&] { return fs::exists(directory_ / "after"); }));
-  std::ifstream before(directory_ / "before"), after(directory_ / "after");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(before), {}),
-            std::string(std::istreambuf_iterator<char>(after), {}));
+  EXPECT_EQ(support::readText(directory_ / "before"), support::readText(directory_ / "after"));
 }
 
 TEST_F(CursesTerminalTest, CtrlLRepaintsAndIsNotDelivered) {

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "terminal/grid.hpp"
+
 namespace varnidex {
 namespace {
 
@@ -29,7 +31,8 @@ void follow(const std::vector<Step>& steps) {
     if (line >= 0) {
       EXPECT_EQ(view.rowAt(line), s.row) << "step " << i;
     }
-    EXPECT_EQ(view.columnAt(s.column - 1 - view.columnOffset), s.column) << "step " << i;
+    EXPECT_EQ(view.columnAt(s.row, s.column - 1 - view.columnOffsetOf(s.row)), s.column)
+        << "step " << i;
   }
 }
 
@@ -60,6 +63,17 @@ TEST(Viewport, TheStatusRowTakesTheLastLineOfASmallTerminalWhileItHoldsText) {
   EXPECT_EQ(view.rowAt(23), 50);
   EXPECT_EQ(view.rowAt(22), 23);
   EXPECT_EQ(view.lineOf(24), -1);
+
+  // A view that follows a cursor on the right still shows the status row from
+  // its start, and so does a tall narrow terminal.
+  for (const int lines : {24, 60}) {
+    view = Viewport{}.follow(lines, 40, 30, 62, true);
+    EXPECT_EQ(view.columnOffset, 22);
+    EXPECT_EQ(view.columnAt(30, 0), 23);
+    EXPECT_EQ(view.columnOffsetOf(kStatusRow), 0);
+    EXPECT_EQ(view.columnAt(kStatusRow, 0), 1);
+    EXPECT_EQ(view.columnAt(kStatusRow, 39), 40);
+  }
 }
 
 TEST(Viewport, ALargerTerminalShowsTheScreenAtTheTopLeftAndBlanksAround) {
@@ -67,8 +81,8 @@ TEST(Viewport, ALargerTerminalShowsTheScreenAtTheTopLeftAndBlanksAround) {
   EXPECT_EQ(view.rowAt(0), 1);
   EXPECT_EQ(view.rowAt(49), 50);
   EXPECT_EQ(view.rowAt(50), 0);
-  EXPECT_EQ(view.columnAt(79), 80);
-  EXPECT_EQ(view.columnAt(80), 0);
+  EXPECT_EQ(view.columnAt(1, 79), 80);
+  EXPECT_EQ(view.columnAt(1, 80), 0);
   EXPECT_EQ(view.lineOf(50), 49);
 }
 
