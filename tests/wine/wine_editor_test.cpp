@@ -250,6 +250,20 @@ TEST_F(WineTest, CtrlCLeavesWithoutSaving) {
   EXPECT_EQ(fileBytes(), oddFile());
 }
 
+TEST_F(WineTest, ADirectoryNamedInDecomposedLettersIsShownAndSavedInto) {
+  const std::string name = "Cafe\xCC\x81 \xC3\xBC";  // "Café ü", the é as e and a mark
+  std::filesystem::create_directory(scratch.path() / std::u8string(name.begin(), name.end()));
+  const auto pane = startWindows({name});
+  ASSERT_TRUE(selected(*pane, 4, 24, "yes"));
+  // A console cell holds one character: the letter and its mark composed.
+  EXPECT_TRUE(showsAt(*pane, 1, 59, ", editing: Caf\xC3\xA9 \xC3\xBC"));
+  pane->keys({"F10"});
+  ASSERT_TRUE(endsAs("exit 0")) << pane->describe();
+  EXPECT_EQ(
+      support::readBytes(scratch.path() / std::u8string(name.begin(), name.end()) / "varnidex.hst"),
+      bytesOf(Config{}));
+}
+
 TEST_F(WineTest, WithoutAConsoleItSaysSoInOneLineAndTouchesNothing) {
   support::writeBytes(settingsFile(), oddFile());
   const Finished run = support::runProgram({kWine, kWindowsEditor, windowsPath(scratch.path())});
