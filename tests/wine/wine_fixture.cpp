@@ -24,7 +24,7 @@ void WineTest::SetUpTestSuite() {
   // A prefix is made on first use; wineboot makes it at once and says whether it could.
   Finished boot;
   boot.status = 0;
-  if (!fs::exists(fs::path(std::getenv("WINEPREFIX")) / "system.reg")) {
+  if (!fs::is_directory(fs::path(std::getenv("WINEPREFIX")) / "drive_c" / "windows")) {
     boot = support::runProgram({kWine, "wineboot", "-i"});
   }
   const Finished version = support::runProgram({kWine, kWindowsCli, "--version"});
