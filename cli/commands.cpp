@@ -1,12 +1,18 @@
 #include "cli/commands.hpp"
 
+#ifdef _WIN32
+#include <fstream>
+#include <iterator>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -46,16 +52,29 @@ std::optional<std::string> danglingLink(const std::string& path) {
          " does not exist)";
 }
 
-Config loaded(const std::string& directory) {
+// The settings of a directory, or nullopt when its file exists but cannot
+// be read: then nothing may be shown or written as if it held the defaults.
+std::optional<Config> loaded(const std::string& directory) {
   Config config;
-  config.load(directory);
+  const FileSnapshot found = config.load(directory);
+  if (found.kind == FileSnapshot::Kind::Unreadable) {
+    error("cannot read " + settingsPath(directory) + ": " + found.reason);
+    return std::nullopt;
+  }
   return config;
 }
 
-int save(const Config& config, const std::string& directory) {
-  const SaveResult result = config.save(directory);
-  if (result.saved) return kSuccess;
-  error("not saved: " + settingsPath(directory) + ": " + result.reason);
+int saveResult(const SaveResult& result) {
+  switch (result.outcome) {
+    case SaveOutcome::Saved:
+      return kSuccess;
+    case SaveOutcome::Changed:
+      error("not saved: another program changed the file while it was being saved");
+      return kFailed;
+    case SaveOutcome::Failed:
+      break;
+  }
+  error("not saved: " + result.reason());
   return kFailed;
 }
 
@@ -126,36 +145,79 @@ std::optional<std::vector<Assignment>> checkAll(const std::vector<Request>& requ
 
 int assignAndSave(const std::string& directory, const std::vector<Request>& requests,
                   bool malformed, Strictness strictness, const char* rawHint) {
-  Config config = loaded(directory);
   const std::optional<std::vector<Assignment>> assignments =
       checkAll(requests, strictness, rawHint);
   if (!assignments || malformed) {
     error("nothing was written");
     return kRefused;
   }
-  for (const Assignment& assignment : *assignments) apply(config, assignment);
-  return save(config, directory);
+  // Read, changed and written under the save lock: a concurrent save of
+  // other settings is neither lost nor undone.
+  const SaveResult result = updateSettings(directory, [&](Config& config) {
+    for (const Assignment& assignment : *assignments) apply(config, assignment);
+  });
+  return saveResult(result);
 }
 
+// The whole of a file, or of standard input for "-"; a directory or a read
+// error is reported, never taken as an empty file.
+#ifdef _WIN32
 std::optional<std::string> readInput(const std::string& file) {
-  if (file == "-") {
-    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  const bool standardInput = file == "-";
+  const std::string name = standardInput ? "standard input" : file;
+  if (standardInput) {
+    std::string text(std::istreambuf_iterator<char>(std::cin), {});
+    if (std::cin.bad()) {
+      error("cannot read " + name);
+      return std::nullopt;
+    }
+    return text;
   }
+  // A directory does not open as a file here.
   std::ifstream in(filePath(file), std::ios::binary);
-  if (!in) {
-    error("cannot read " + file + ": " + std::strerror(errno));
+  std::string text;
+  if (in) text.assign(std::istreambuf_iterator<char>(in), {});
+  if (!in && !in.eof()) {
+    error("cannot read " + name + ": " + std::strerror(errno));
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return text;
 }
+
+#else
+std::optional<std::string> readInput(const std::string& file) {
+  const bool standardInput = file == "-";
+  const std::string name = standardInput ? "standard input" : file;
+  const int fd = standardInput ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error("cannot read " + name + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error("cannot read " + name + ": " + std::strerror(errno));
+      if (!standardInput) ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (!standardInput) ::close(fd);
+  return text;
+}
+#endif
 
 }  // namespace
 
 int showCommand(const Invocation& invocation) {
   const std::string directory = invocation.operands.empty() ? "." : invocation.operands[0];
-  const Config config = loaded(directory);
+  const std::optional<Config> read = loaded(directory);
+  if (!read) return kFailed;
+  const Config& config = *read;
   if (invocation.json) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     for (const Setting& setting : allSettings()) {
@@ -182,9 +244,10 @@ int getCommand(const Invocation& invocation) {
     settings.push_back(setting);
   }
   if (unknown) return kRefused;
-  const Config config = loaded(invocation.operands[0]);
+  const std::optional<Config> config = loaded(invocation.operands[0]);
+  if (!config) return kFailed;
   for (const Setting* setting : settings) {
-    const ValueText value = valueText(config, *setting);
+    const ValueText value = valueText(*config, *setting);
     std::cout << value.text << '\n';
     if (!value.problem.empty()) error(setting->name + ": " + value.problem);
   }
@@ -248,36 +311,33 @@ int checkCommand(const Invocation& invocation) {
     std::cout << printable(line) << '\n';
     found = true;
   };
+  const std::optional<Config> config = loaded(directory);
+  if (!config) return kFailed;
   std::error_code failure;
-  const fs::file_status status = fs::status(filePath(path), failure);
   if (const std::optional<std::string> link = danglingLink(path)) {
     report(path + ": " + *link);
-  } else if (status.type() == fs::file_type::not_found) {
+  } else if (!fs::exists(path, failure)) {
     report(path + ": missing");
-  } else if (failure) {
-    report(path + ": " + failure.message());
-  } else if (!fs::is_regular_file(status)) {
-    report(path + ": not a regular file");
   } else if (const auto size = fs::file_size(filePath(path), failure);
              !failure && size != Config::kImageSize) {
     report(path + ": " + std::to_string(size) + " bytes, not " +
            std::to_string(Config::kImageSize));
   }
-  const Config config = loaded(directory);
   for (const Setting& setting : allSettings()) {
-    const ValueText value = valueText(config, setting);
+    const ValueText value = valueText(*config, setting);
     if (!value.problem.empty()) report(shownLine(setting, value));
   }
   return found ? kFailed : kSuccess;
 }
 
 int diffCommand(const Invocation& invocation) {
-  const Config first = loaded(invocation.operands[0]);
-  const Config second = loaded(invocation.operands[1]);
+  const std::optional<Config> first = loaded(invocation.operands[0]);
+  const std::optional<Config> second = loaded(invocation.operands[1]);
+  if (!first || !second) return kFailed;
   bool differ = false;
   for (const Setting& setting : allSettings()) {
-    const std::string before = valueText(first, setting).text;
-    const std::string after = valueText(second, setting).text;
+    const std::string before = valueText(*first, setting).text;
+    const std::string after = valueText(*second, setting).text;
     if (before == after) continue;
     std::cout << setting.name << " = " << before << " -> " << after << '\n';
     differ = true;
@@ -288,16 +348,24 @@ int diffCommand(const Invocation& invocation) {
 int initCommand(const Invocation& invocation) {
   const std::string& directory = invocation.operands[0];
   const std::string path = settingsPath(directory);
+  const std::string refusal = path + " exists; init --force replaces it with the defaults";
   std::error_code failure;
   if (const std::optional<std::string> link = danglingLink(path); link && !invocation.force) {
     error(path + " is " + *link + "; init --force writes the defaults");
     return kRefused;
   }
   if (!invocation.force && fs::exists(fs::symlink_status(filePath(path), failure))) {
-    error(path + " exists; init --force replaces it with the defaults");
+    error(refusal);
     return kRefused;
   }
-  return save(Config{}, directory);
+  // Without --force only where there is still no file once the lock is held.
+  const SaveResult result = Config{}.save(
+      directory, FileSnapshot{}, invocation.force ? Replace::Anything : Replace::IfUnchanged);
+  if (result.outcome == SaveOutcome::Changed) {
+    error(refusal);
+    return kRefused;
+  }
+  return saveResult(result);
 }
 
 }  // namespace varnidex::cli

@@ -34,6 +34,7 @@ struct Command {
   std::string_view help;
   std::size_t fewestOperands;
   std::size_t mostOperands;  // kAny for no limit
+  std::size_t directories;   // how many leading operands name a game directory
   std::string_view option;   // the one option it takes besides --help, or empty
   int (*run)(const Invocation&);
 };
@@ -47,11 +48,11 @@ constexpr std::array kCommands{
             "its raw number followed by a # comment that says what is wrong with it.\n"
             "  --json  one JSON object instead; an odd value becomes {\"raw\": ..., \"problem\": "
             "...}\n",
-            0, 1, "--json", varnidex::cli::showCommand},
+            0, 1, 1, "--json", varnidex::cli::showCommand},
     Command{"get", "get DIR NAME...", "the values of the named settings, one a line",
             "Prints the value of each named setting, one a line, in the order named. An odd\n"
             "value is printed raw and its problem is reported on standard error.\n",
-            2, kAny, "", varnidex::cli::getCommand},
+            2, kAny, 1, "", varnidex::cli::getCommand},
     Command{"set", "set DIR NAME=VALUE...", "changes settings, all or none",
             "Checks every assignment against the setting's limits first, and refuses a\n"
             "setting named twice; if any is refused, each refusal is reported, nothing is\n"
@@ -59,7 +60,7 @@ constexpr std::array kCommands{
             "editor's F10 saves it. Values: yes or no for a flag, no, yes or never for a\n"
             "per-race device state, a whole number for a number, a decimal number for\n"
             "stargate_prop_factor.\n",
-            2, kAny, "", varnidex::cli::setCommand},
+            2, kAny, 1, "", varnidex::cli::setCommand},
     Command{"import", "import [--raw] DIR FILE",
             "sets the settings that FILE names (- reads stdin)",
             "Reads lines NAME = VALUE as show prints them; blank lines and # comments are\n"
@@ -69,20 +70,20 @@ constexpr std::array kCommands{
             "  --raw  also take a raw number the editor would not write (a flag of 7, a\n"
             "         number beyond its limits, a NaN as 0x and its 64 bits), so that the\n"
             "         output of show imports back byte for byte whatever the file held\n",
-            2, 2, "--raw", varnidex::cli::importCommand},
+            2, 2, 1, "--raw", varnidex::cli::importCommand},
     Command{"check", "check DIR", "lists odd values and a file that is not 174 bytes",
             "Lists every value outside its limits or with bad data, and a settings file that\n"
             "is missing, a symbolic link to nothing or not 174 bytes long. Status 1 if\n"
             "anything is listed, 0 if not.\n",
-            1, 1, "", varnidex::cli::checkCommand},
+            1, 1, 1, "", varnidex::cli::checkCommand},
     Command{"diff", "diff DIR1 DIR2", "the settings that differ, with both values",
             "Prints NAME = VALUE1 -> VALUE2 for every setting that differs. Status 0 if the\n"
             "two hold the same settings, 1 if they differ.\n",
-            2, 2, "", varnidex::cli::diffCommand},
+            2, 2, 2, "", varnidex::cli::diffCommand},
     Command{"init", "init [--force] DIR", "writes a settings file with the defaults",
             "Writes DIR/varnidex.hst with every setting at its default. An existing file is\n"
             "refused (status 2) unless --force is given.\n",
-            1, 1, "--force", varnidex::cli::initCommand},
+            1, 1, 1, "--force", varnidex::cli::initCommand},
 };
 
 void printUsage(std::ostream& out) {
@@ -95,8 +96,8 @@ void printUsage(std::ostream& out) {
     out << "  " << usage << command.summary << '\n';
   }
   out << "\n'varnidex-cli COMMAND --help' tells more about one. Exit status: 0 success,\n"
-         "1 a failed check or save (diff: the settings differ), 2 wrong usage or a refused\n"
-         "value (nothing is written then).\n";
+         "1 a failed check or save, or a settings file that cannot be read (diff: the\n"
+         "settings differ), 2 wrong usage or a refused value (nothing is written then).\n";
 }
 
 int usageError(const std::string& text, const Command* command) {
@@ -139,6 +140,13 @@ int runCommand(const Command& command, int argc, char** argv) {
   if (count < command.fewestOperands || count > command.mostOperands) {
     return usageError(count < command.fewestOperands ? "too few arguments" : "too many arguments",
                       &command);
+  }
+  // An empty name is most often an unset shell variable; taken as it is, it
+  // would mean the file /varnidex.hst.
+  for (std::size_t i = 0; i < command.directories && i < count; ++i) {
+    if (invocation.operands[i].empty()) {
+      return usageError("the game directory is an empty name; use . for the current one", &command);
+    }
   }
   return command.run(invocation);
 }

@@ -4,10 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "config/field_table.hpp"
+#include "config/settings_file.hpp"
 
 namespace varnidex {
 
@@ -90,17 +92,6 @@ constexpr const FieldInfo& fieldInfo(Field field) {
 inline constexpr double kRealLowest = 1.0;
 inline constexpr double kRealHighest = 3.0;
 
-// The outcome of a save: saved, or not and why.
-struct SaveResult {
-  bool saved = false;
-  std::string reason;  // empty when saved
-};
-
-inline constexpr std::string_view kSettingsFileName = "varnidex.hst";
-// The settings file of a game directory: the directory, the separator of
-// the platform (/, or \ on Windows), the file name.
-std::string settingsPath(std::string_view gameDirectory);
-
 class Config {
  public:
   static constexpr std::size_t kImageSize = 174;
@@ -112,9 +103,13 @@ class Config {
 
   // Up to 174 leading bytes of the game directory's settings file replace the
   // record's bytes; a missing or unreadable file leaves the record as it is.
-  void load(std::string_view gameDirectory);
-  // Replaces the settings file with the record's image, never in place.
-  SaveResult save(std::string_view gameDirectory) const;
+  // The result is what was found, for the save to compare against.
+  FileSnapshot load(std::string_view gameDirectory);
+  // Replaces the settings file with the record's image, if the file is as
+  // replace allows (expected: what this program read, or what an earlier
+  // save found). Serialised with every other save of the file.
+  SaveResult save(std::string_view directory, const FileSnapshot& expected,
+                  Replace replace = Replace::IfUnchanged) const;
 
   const Image& image() const { return image_; }
   Image& image() { return image_; }
@@ -187,5 +182,10 @@ static_assert(kFields.back().offset + fieldSize(kFields.back().kind) == Config::
 
 // The one settings record of the program, holding its defaults before main runs.
 extern Config config;
+
+// Reads the settings file, lets change alter the record and saves it, all
+// while holding the lock of the save: concurrent updates of different
+// settings all land. A file that cannot be read is not replaced.
+SaveResult updateSettings(std::string_view directory, const std::function<void(Config&)>& change);
 
 }  // namespace varnidex

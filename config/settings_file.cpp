@@ -1,49 +1,33 @@
-// Reading and safely replacing varnidex.hst.
+// Reading varnidex.hst, and the one save procedure that every program uses
+// to replace it.
+#include "config/settings_file.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "config/config.hpp"
+#include "config/file_replace.hpp"
+#include "config/save_lock.hpp"
 
 namespace varnidex {
 
-std::string settingsPath(std::string_view gameDirectory) {
-  std::string path(gameDirectory);
-  path += '/';
-  path += kSettingsFileName;
-  return path;
-}
-
-void Config::load(std::string_view gameDirectory) {
-  const std::string path = settingsPath(gameDirectory);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return;
-  struct stat st {};
-  // Only a regular file is read: a FIFO or a device would block or never end.
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::size_t done = 0;
-    while (done < image_.size()) {
-      const ssize_t n = ::read(fd, image_.data() + done, image_.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  ::close(fd);
-}
-
 namespace {
 
-// A short reason for the status row: the step that failed and the system's words.
-std::string errorText(const char* what, int error) {
-  std::string text = what;
-  if (!text.empty()) text += ": ";
-  return text + std::strerror(error);
+constexpr const char* kNoDirectory = "the game directory is an empty name";
+
+FileSnapshot unreadable(std::string reason) {
+  FileSnapshot snapshot;
+  snapshot.kind = FileSnapshot::Kind::Unreadable;
+  snapshot.reason = std::move(reason);
+  return snapshot;
 }
 
 std::string directoryOf(const std::string& path) {
@@ -69,69 +53,135 @@ bool resolveLinks(std::string& path) {
   return false;
 }
 
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;
-      return false;
+// Finds the file a save of gameDirectory writes and takes the save lock on
+// its directory, or says why not.
+std::optional<SaveResult> lockTarget(std::string_view gameDirectory, SaveTarget& target,
+                                     SaveLock& lock) {
+  if (gameDirectory.empty()) return saveFailure("", "", kNoDirectory);
+  std::string path = settingsPath(gameDirectory);
+  if (!resolveLinks(path)) return saveFailure("cannot follow", path, errno);
+  target.path = path;
+  target.directory = directoryOf(path);
+  target.name = path.substr(path.rfind('/') + 1);
+  std::string step;
+  std::string error;
+  if (!lock.take(target.directory, step, error)) return saveFailure(step, target.directory, error);
+  return std::nullopt;
+}
+
+// Under the lock: refuses what must not be replaced, compares the file with
+// what the caller expects, and puts the image in place.
+SaveResult replaceLocked(const SaveLock& lock, const SaveTarget& target,
+                         std::span<const std::uint8_t> image, const FileSnapshot& expected,
+                         Replace replace) {
+  struct stat old {};
+  const bool exists = ::stat(target.path.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) return saveFailure("cannot examine", target.path, errno);
+  if (exists) {
+    if (!S_ISREG(old.st_mode)) return saveFailure("", target.path, "not a regular file");
+    // Root passes access(W_OK) on any file, so the mode bits are checked as well.
+    const char* protectedFile = "the file is write-protected: ";
+    if ((old.st_mode & 0222) == 0) {
+      return saveFailure("", target.path, protectedFile + std::string(std::strerror(EACCES)));
     }
-    data += n;
-    size -= static_cast<std::size_t>(n);
+    if (::access(target.path.c_str(), W_OK) != 0) {
+      return saveFailure("", target.path, protectedFile + std::string(std::strerror(errno)));
+    }
   }
-  return true;
+
+  if (replace != Replace::Anything) {
+    FileSnapshot now = readSettingsFile(target.path);
+    const bool unseen =
+        replace == Replace::IfUnchanged && expected.kind == FileSnapshot::Kind::Unreadable;
+    if (unseen || now != expected) {
+      SaveResult changed;
+      changed.outcome = SaveOutcome::Changed;
+      changed.found = std::move(now);
+      return changed;
+    }
+  }
+
+  // A rename would give the other names of a hard-linked file the old bytes.
+  if (exists && old.st_nlink > 1) return writeInPlace(target, image);
+  return replaceByRename(lock, target, exists ? &old : nullptr, image);
 }
 
 }  // namespace
 
-SaveResult Config::save(std::string_view gameDirectory) const {
-  std::string path = settingsPath(gameDirectory);
-  if (!resolveLinks(path)) return {false, errorText("", errno)};
+std::string settingsPath(std::string_view gameDirectory) {
+  std::string path(gameDirectory);
+  path += '/';
+  path += kSettingsFileName;
+  return path;
+}
 
-  struct stat old {};
-  const bool exists = ::stat(path.c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return {false, errorText("", errno)};
-  if (exists) {
-    if (!S_ISREG(old.st_mode)) return {false, "not a regular file"};
-    // Root passes access(W_OK) on any file, so the mode bits are checked as well.
-    const char* protectedFile = "the file is write-protected";
-    if ((old.st_mode & 0222) == 0) return {false, errorText(protectedFile, EACCES)};
-    if (::access(path.c_str(), W_OK) != 0) return {false, errorText(protectedFile, errno)};
+std::string SaveResult::reason() const {
+  std::string text = step;
+  if (!path.empty()) {
+    if (!text.empty()) text += ' ';
+    text += path;
   }
+  if (!text.empty()) text += ": ";
+  return text + error;
+}
 
-  // The new image goes to a temp file beside the old one and replaces it in one
-  // rename, so the settings file is always either the old or the new 174 bytes.
-  const std::string temp = path + ".tmp";
-  ::unlink(temp.c_str());  // left over from a save that was cut short
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return {false, errorText("", errno)};
-
-  auto fail = [&](const char* what, bool isOpen) {
-    const int error = errno;
-    if (isOpen) ::close(fd);
-    ::unlink(temp.c_str());
-    return SaveResult{false, errorText(what, error)};
-  };
-  if (!writeAll(fd, image_.data(), image_.size())) return fail("write", true);
-  if (exists) {
-    if (::fchmod(fd, old.st_mode & 07777) != 0) return fail("permissions", true);
-    // Keeps the owner when root saves someone else's file; refused for others, which is fine.
-    [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+FileSnapshot readSettingsFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? FileSnapshot{} : unreadable(std::strerror(errno));
+  FileSnapshot snapshot;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    snapshot = unreadable(std::strerror(errno));
+  } else if (!S_ISREG(st.st_mode)) {
+    snapshot = unreadable("not a regular file");
+  } else {
+    snapshot.kind = FileSnapshot::Kind::Read;
+    snapshot.bytes.resize(Config::kImageSize);
+    std::size_t done = 0;
+    while (done < snapshot.bytes.size()) {
+      const ssize_t n = ::read(fd, snapshot.bytes.data() + done, snapshot.bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        snapshot = unreadable(std::strerror(errno));
+        break;
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (snapshot.kind == FileSnapshot::Kind::Read) snapshot.bytes.resize(done);
   }
-  if (::fsync(fd) != 0) return fail("flush", true);
-  if (::close(fd) != 0) return fail("close", false);
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail("rename", false);
+  ::close(fd);
+  return snapshot;
+}
 
-  // Makes the rename itself durable. The file is already replaced, so a
-  // directory that cannot be flushed does not undo the save.
-  const int dir = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+FileSnapshot Config::load(std::string_view gameDirectory) {
+  if (gameDirectory.empty()) return unreadable(kNoDirectory);
+  FileSnapshot snapshot = readSettingsFile(settingsPath(gameDirectory));
+  std::copy(snapshot.bytes.begin(), snapshot.bytes.end(), image_.begin());
+  return snapshot;
+}
+
+SaveResult Config::save(std::string_view gameDirectory, const FileSnapshot& expected,
+                        Replace replace) const {
+  SaveTarget target;
+  SaveLock lock;
+  if (auto refused = lockTarget(gameDirectory, target, lock)) return *refused;
+  return replaceLocked(lock, target, image_, expected, replace);
+}
+
+SaveResult updateSettings(std::string_view gameDirectory,
+                          const std::function<void(Config&)>& change) {
+  SaveTarget target;
+  SaveLock lock;
+  if (auto refused = lockTarget(gameDirectory, target, lock)) return *refused;
+  const FileSnapshot now = readSettingsFile(target.path);
+  if (now.kind == FileSnapshot::Kind::Unreadable) {
+    return saveFailure("cannot read", target.path, now.reason);
   }
-  return {true, {}};
+  Config record;
+  std::copy(now.bytes.begin(), now.bytes.end(), record.image().begin());
+  change(record);
+  return replaceLocked(lock, target, record.image(), now, Replace::IfStillAsFound);
 }
 
 }  // namespace varnidex

@@ -54,8 +54,13 @@ void fixLine() {
 }
 
 void dispatchKey(std::uint8_t key) {
+  // An extended key comes as 0 and then its scan code: the key is the scan
+  // code, and the 0 alone must neither end a message nor answer a question.
+  if (key == 0) return;
+  const KeyAction action = actionOf(key);
   clearStatusMessage();
-  switch (actionOf(key)) {
+  if (action != KeyAction::SaveAndQuit) cancelReplaceQuestion();
+  switch (action) {
     case KeyAction::None:
       break;
     case KeyAction::TypeNumber:

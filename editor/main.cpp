@@ -47,6 +47,14 @@ int start(int argc, const char* const* argv) {
     std::printf("varnidex %s\n", varnidex::kVersion);
     return 0;
   }
+  // Most often an unset shell variable; taken as it is, it would mean the
+  // file /varnidex.hst.
+  if (argc == 2 && argv[1][0] == '\0') {
+    std::fputs(
+        "varnidex: the game directory is an empty name; give none, or ., for the current one\n",
+        stderr);
+    return 1;
+  }
   std::string why;
   if (!PlatformTerminal::usable(why)) {
     std::fprintf(stderr, "%s\n", why.c_str());

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "config/config.hpp"
 #include "editor/key_loop.hpp"
@@ -18,19 +19,46 @@ namespace {
 
 // The status row as it was before a message covered it.
 std::optional<std::array<Cell, kScreenColumns>> coveredStatusRow;
+// The settings file as the editor read it at start-up.
+FileSnapshot fileAsRead;
+// While the status row asks whether to replace a file that another program
+// changed, or that could not be read: the file as the save found it.
+std::optional<FileSnapshot> replaceOffered;
 
-// "Not saved: PATH: REASON" as wide as the columns the terminal shows now,
-// then blank to the end of the row. A later resize does not fit it again.
-std::string saveFailureText(const SaveResult& result) {
+// Fitted to the columns the terminal shows now, then blank to the end of
+// the row: "HEAD: TAIL", where the head gives way from the left before the
+// tail, which must be read. A later resize does not fit it again.
+std::string statusText(std::string_view prefix, std::string_view head, std::string_view tail) {
   const auto width = static_cast<std::size_t>(TextScreen::visibleColumns());
-  std::string text =
-      fitPathMessage("Not saved: ", settingsPath(gameDirectory), result.reason, width);
+  std::string text = fitPathMessage(prefix, head, tail, width);
   const std::size_t length = utf8::length(text);
   if (length < kScreenColumns) text.append(kScreenColumns - length, ' ');
   return text;
 }
 
-void showSaveFailure(const SaveResult& result) {
+// "Not saved: STEP PATH: ERROR". The path gives way first, then the step;
+// the error is what must be read.
+std::string saveFailureText(const SaveResult& result) {
+  const std::string prefix = "Not saved: ";
+  const std::string step = result.step.empty() ? "" : result.step + " ";
+  const auto width = static_cast<std::size_t>(TextScreen::visibleColumns());
+  // Room for the step, ": ", the error and at least "..." and one character of the path.
+  if (utf8::length(prefix + step) + 2 + utf8::length(result.error) + 4 <= width) {
+    return statusText(prefix + step, result.path, result.error);
+  }
+  return statusText(prefix, step + result.path, result.error);
+}
+
+std::string replaceQuestion(const FileSnapshot& found) {
+  const std::string name(kSettingsFileName);
+  const char* what = found.kind == FileSnapshot::Kind::Unreadable
+                         ? " could not be read"
+                         : " was changed by another program";
+  return statusText("", name + what, "F10 replaces it, Esc leaves unsaved");
+}
+
+// Covers the status row with text, bright white on red, until the next key.
+void showStatusMessage(const std::string& text) {
   ScreenState& screen = screenState();
   if (!coveredStatusRow) {
     coveredStatusRow.emplace();
@@ -44,7 +72,7 @@ void showSaveFailure(const SaveResult& result) {
   TextScreen::setTextPosition(kStatusRow, 1);
   TextScreen::setTextColor(White);
   TextScreen::setBackgroundColor(kPaletteRed);
-  TextScreen::outText(saveFailureText(result));
+  TextScreen::outText(text);
   screen.row = saved.row;
   screen.column = saved.column;
   screen.fg = saved.fg;
@@ -62,7 +90,7 @@ void showSaveFailure(const SaveResult& result) {
 
 bool runEditor(int argc, const char* const* argv) {
   gameDirectory = argc == 2 ? argv[1] : ".";
-  config.load(gameDirectory);
+  loadSettings();
   savedCursorShape = TextScreen::getCursorShape();
   if (!TextScreen::setVideoMode(3)) return false;
   TextScreen::setVideoModeRows(3, kScreenRows);
@@ -70,7 +98,18 @@ bool runEditor(int argc, const char* const* argv) {
   unscrambleNotice();
   drawHeader();
   drawFooter();
+  // The defaults are shown, and the user must know that they are not the file's.
+  if (fileAsRead.kind == FileSnapshot::Kind::Unreadable) {
+    showStatusMessage(
+        statusText("", std::string(kSettingsFileName) + " could not be read (defaults shown)",
+                   fileAsRead.reason));
+  }
   keyLoop();
+}
+
+void loadSettings() {
+  fileAsRead = config.load(gameDirectory);
+  replaceOffered.reset();
 }
 
 void quitWithoutSaving() {
@@ -78,12 +117,25 @@ void quitWithoutSaving() {
 }
 
 void saveAndQuit() {
-  const SaveResult result = config.save(gameDirectory);
-  if (!result.saved) {
-    showSaveFailure(result);
-    return;
+  // F10 right after the question replaces the file the question was about.
+  const std::optional<FileSnapshot> offered = std::exchange(replaceOffered, std::nullopt);
+  const SaveResult result = offered ? config.save(gameDirectory, *offered, Replace::IfStillAsFound)
+                                    : config.save(gameDirectory, fileAsRead);
+  switch (result.outcome) {
+    case SaveOutcome::Saved:
+      leave(kSaveFarewell);
+    case SaveOutcome::Changed:
+      replaceOffered = result.found;
+      showStatusMessage(replaceQuestion(result.found));
+      return;
+    case SaveOutcome::Failed:
+      showStatusMessage(saveFailureText(result));
+      return;
   }
-  leave(kSaveFarewell);
+}
+
+void cancelReplaceQuestion() {
+  replaceOffered.reset();
 }
 
 void clearStatusMessage() {

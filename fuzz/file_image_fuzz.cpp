@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TextScreen::setVideoMode(-1);
   require(config.image() == expected, "drawing changes no setting");
 
-  const SaveResult result = config.save(target.path().string());
-  require(result.saved, "a save into a writable directory succeeds");
+  const SaveResult result = config.save(target.path().string(), {}, Replace::Anything);
+  require(result.saved(), "a save into a writable directory succeeds");
   const auto saved = support::tryReadBytes(target.settingsFile());
   require(saved && saved->size() == expected.size() &&
               std::equal(saved->begin(), saved->end(), expected.begin()),

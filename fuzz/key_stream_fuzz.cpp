@@ -4,6 +4,8 @@
 // it are one extended key, as the terminal backend delivers them.
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <set>
 #include <span>
 #include <utility>
@@ -123,7 +125,8 @@ void checkExit(KeyAction action, int status, const ScriptTerminal& terminal,
   const Config::Image& image = config.image();
   require(file && std::equal(file->begin(), file->end(), image.begin(), image.end()),
           "F10 writes exactly the record's image");
-  require(!support::tryReadBytes(directory.path() / "varnidex.hst.tmp"),
+  require(std::distance(std::filesystem::directory_iterator(directory.path()),
+                        std::filesystem::directory_iterator()) == 1,
           "a save leaves no temp file");
   require(terminal.outside == kSaveFarewell, "F10 says the save farewell");
 }
@@ -154,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   attachTerminal(&terminal);
   gameDirectory = directory.path().string();
   config.setDefaults();
-  config.load(gameDirectory);
+  loadSettings();
   savedCursorShape = TextScreen::getCursorShape();
   currentPage = 1;
   currentLine = 1;

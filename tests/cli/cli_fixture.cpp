@@ -15,9 +15,15 @@ std::string CliTest::settingsFile(const std::string& directory) {
 }
 
 CliRun CliTest::run(const std::vector<std::string>& arguments, const std::string& input) {
+  return runThrough({}, arguments, input);
+}
+
+CliRun CliTest::runThrough(const std::vector<std::string>& wrapper,
+                           const std::vector<std::string>& arguments, const std::string& input) {
   const std::string in = (scratch / "stdin").string();
   support::writeText(in, input);
-  std::vector<std::string> words{VARNIDEX_CLI};
+  std::vector<std::string> words = wrapper;
+  words.push_back(VARNIDEX_CLI);
   words.insert(words.end(), arguments.begin(), arguments.end());
   return support::runProgram(words, in);
 }

@@ -29,6 +29,9 @@ class CliTest : public ::testing::Test {
   static std::string settingsFile(const std::string& directory);
 
   CliRun run(const std::vector<std::string>& arguments, const std::string& input = "");
+  // The same, run through wrapper (its first word an absolute path): setpriv, strace.
+  CliRun runThrough(const std::vector<std::string>& wrapper,
+                    const std::vector<std::string>& arguments, const std::string& input = "");
 
   static void writeConfig(const std::string& directory, const Config& config);
 

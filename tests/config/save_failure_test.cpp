@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,10 @@ using support::writeBytes;
 
 const std::string kProbe = VARNIDEX_SAVE_PROBE;
 // LeakSanitizer cannot stop the world of a process that strace already traces.
+// -D keeps the traced program in the shell's process, so that $$ is its
+// process id, and the name of its temp file is known beforehand.
 const std::string kUnderStrace =
-    "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null ";
+    "exec env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -D -f ";
 const std::string kAsNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
 
 bool haveTool(const std::string& name) {
@@ -57,7 +60,18 @@ class FailedSave : public testing::Test {
 
   fs::path game() const { return dir / "game"; }
   fs::path settingsFile() const { return game() / "varnidex.hst"; }
-  fs::path tempFile() const { return game() / "varnidex.hst.tmp"; }
+  // The temp file of the program that the shell runs with exec, for strace -P.
+  std::string tempFileInShell() const {
+    return shellQuoted((game() / "varnidex.hst.tmp-").string()) + "$$";
+  }
+  // A temp file of any process.
+  std::vector<fs::path> tempFiles() const {
+    std::vector<fs::path> found;
+    for (const std::string& name : entriesOf(game())) {
+      if (name.starts_with("varnidex.hst.tmp-")) found.push_back(game() / name);
+    }
+    return found;
+  }
   std::string probeCommand() const { return shellQuoted(kProbe) + " " + shellQuoted(game()); }
   // Shell commands that make the game directory read-only inside a mount namespace.
   std::string readOnlyGame() const {
@@ -93,7 +107,7 @@ TEST_P(InjectedError, LeavesTheOldFileAndNoTempFile) {
   const Injection& injection = GetParam();
   // -P limits the injection to calls on the temp file, so loading and the
   // loader's own files are not hit.
-  const std::string inject = std::string("-P ") + shellQuoted(tempFile()) +
+  const std::string inject = "-o /dev/null -P " + tempFileInShell() +
                              " -e inject=" + injection.syscall + ":error=" + injection.error + " ";
   expectFailure(runShell(kUnderStrace + inject + probeCommand()), injection.reason);
   expectOldFileKept();
@@ -102,29 +116,45 @@ TEST_P(InjectedError, LeavesTheOldFileAndNoTempFile) {
 // Each call gets an error of its own, so the reason shows which call failed.
 INSTANTIATE_TEST_SUITE_P(
     Syscalls, InjectedError,
-    testing::Values(Injection{"WriteDiskFull", "write", "ENOSPC", "No space left on device"},
-                    Injection{"WriteTooLarge", "write", "EFBIG", "File too large"},
-                    Injection{"Permissions", "fchmod", "EPERM", "Operation not permitted"},
-                    Injection{"Fsync", "fsync", "EIO", "Input/output error"},
-                    Injection{"Close", "close", "EDQUOT", "Disk quota exceeded"},
-                    Injection{"Rename", "rename", "EBUSY", "Device or resource busy"}),
+    testing::Values(Injection{"WriteDiskFull", "pwrite64", "ENOSPC", "No space left on device"},
+                    Injection{"WriteTooLarge", "pwrite64", "EFBIG", "File too large"},
+                    Injection{"Permissions", "fchmod", "EPERM", "set the permissions of"},
+                    Injection{"Fsync", "fsync", "EIO", "flush "},
+                    Injection{"Close", "close", "EDQUOT", "close "},
+                    Injection{"Rename", "rename,renameat,renameat2", "EBUSY", "rename "}),
     [](const testing::TestParamInfo<Injection>& row) { return std::string(row.param.name); });
 
 TEST_F(FailedSave, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveSucceeds) {
   ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
-  const std::string killAtRename =
-      "-P " + shellQuoted(tempFile()) + " -e inject=rename:signal=SIGKILL ";
+  const std::string killAtRename = "-o /dev/null -P " + tempFileInShell() +
+                                   " -e inject=rename,renameat,renameat2:signal=SIGKILL ";
   const Finished crashed = runShell(kUnderStrace + killAtRename + probeCommand());
   ASSERT_NE(crashed.status, 0) << crashed.out;
   EXPECT_EQ(readBytes(settingsFile()), oldFile);
-  ASSERT_TRUE(fs::exists(tempFile()));
-  const Bytes newImage = readBytes(tempFile());
+  ASSERT_EQ(tempFiles().size(), 1u);
+  const Bytes newImage = readBytes(tempFiles()[0]);
   ASSERT_NE(newImage, oldFile);
 
   const Finished next = runShell(probeCommand());
   EXPECT_EQ(next.status, 0) << next.out;
   EXPECT_EQ(readBytes(settingsFile()), newImage);
   EXPECT_EQ(entriesOf(game()), std::vector<std::string>{"varnidex.hst"});
+}
+
+// Without the flush of the directory, a crash soon after the save could undo the rename.
+TEST_F(FailedSave, TheDirectoryIsFlushedAfterTheRename) {
+  ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
+  const fs::path trace = dir / "trace";
+  const Finished saved = runShell(kUnderStrace + "-y -e trace=fsync,rename,renameat,renameat2 -o " +
+                                  shellQuoted(trace) + " " + probeCommand());
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  const Bytes bytes = readBytes(trace);
+  const std::string calls(bytes.begin(), bytes.end());
+  const auto rename = calls.find("rename(");
+  ASSERT_NE(rename, std::string::npos) << calls;
+  EXPECT_TRUE(std::regex_search(calls.substr(rename),
+                                std::regex("fsync\\([0-9]+<" + game().string() + ">\\) += 0")))
+      << calls;
 }
 
 TEST_F(FailedSave, FullDiskLeavesTheOldFile) {
@@ -183,10 +213,54 @@ TEST_F(SaveAsNobody, FileOfAnotherUserIsRefused) {
   expectOldFileKept();
 }
 
-TEST_F(SaveAsNobody, WritableFileInADirectoryOfAnotherUserIsLeftAsItWas) {
+// What a save in place must keep: the inode, so every link; the owner; the mode.
+struct FileIdentity {
+  ino_t inode;
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(const fs::path& file) {
+  struct stat st {};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+  return {st.st_ino, st.st_uid, st.st_gid, st.st_mode};
+}
+
+// A rename would make the file nobody's, or cannot be done at all.
+struct InPlaceCase {
+  const char* name;
+  unsigned directoryMode;
+};
+
+class SaveInPlaceAsNobody : public SaveAsNobody, public testing::WithParamInterface<InPlaceCase> {};
+
+TEST_P(SaveInPlaceAsNobody, KeepsTheFileAndItsOwner) {
+  fs::permissions(game(), fs::perms(GetParam().directoryMode));
   fs::permissions(settingsFile(), fs::perms(0666));
-  expectFailure(runShell(kAsNobody + probeCommand()), "Permission denied");
-  expectOldFileKept();
+  const FileIdentity before = identityOf(settingsFile());
+  const Finished saved = runShell(kAsNobody + probeCommand());
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  Bytes expected = oldFile;
+  expected[2] ^= 1;  // what the probe changes: the low bit of stargate_cost_tritanium
+  EXPECT_EQ(readBytes(settingsFile()), expected);
+  EXPECT_EQ(identityOf(settingsFile()), before);
+  EXPECT_EQ(entriesOf(game()), std::vector<std::string>{"varnidex.hst"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Directories, SaveInPlaceAsNobody,
+                         testing::Values(InPlaceCase{"WritableByAll", 0777},
+                                         InPlaceCase{"OfAnotherUser", 0755}),
+                         [](const testing::TestParamInfo<InPlaceCase>& row) {
+                           return std::string(row.param.name);
+                         });
+
+TEST_F(SaveAsNobody, ADirectoryOfAnotherUserIsNamedWhenNoFileCanBeMade) {
+  fs::remove(settingsFile());
+  expectFailure(runShell(kAsNobody + probeCommand()),
+                "cannot create a file in " + game().string() + ": Permission denied");
+  EXPECT_TRUE(fs::is_empty(game()));
 }
 
 }  // namespace

@@ -11,12 +11,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: varnidex_save_probe GAME_DIRECTORY\n");
     return 2;
   }
-  varnidex::config.load(argv[1]);
+  const varnidex::FileSnapshot found = varnidex::config.load(argv[1]);
   const std::int16_t cost = varnidex::config.get_stargate_cost_tritanium();
   varnidex::config.set_stargate_cost_tritanium(static_cast<std::int16_t>(cost ^ 1));
-  const varnidex::SaveResult result = varnidex::config.save(argv[1]);
-  if (!result.saved) {
-    std::fprintf(stderr, "%s\n", result.reason.c_str());
+  const varnidex::SaveResult result = varnidex::config.save(argv[1], found);
+  if (!result.saved()) {
+    std::fprintf(stderr, "%s\n",
+                 result.outcome == varnidex::SaveOutcome::Changed ? "changed by another program"
+                                                                  : result.reason().c_str());
     return 1;
   }
   return 0;

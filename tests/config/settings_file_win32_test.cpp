@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/config.hpp"
@@ -45,9 +48,13 @@ class SettingsFile : public testing::Test {
  protected:
   fs::path file() const { return dir.settingsFile(); }
   std::string directory() const { return windows::narrow(dir.path().wstring()); }
+  void load() { loaded = record.load(directory()); }
+  // Saves over what the last load found (no file, before any load).
+  SaveResult save() { return record.save(directory(), loaded); }
 
   support::ScratchDir dir;
   Config record;
+  FileSnapshot loaded;
 };
 
 TEST(SettingsPath, IsDirectoryBackslashFileName) {
@@ -62,10 +69,10 @@ TEST_F(SettingsFile, LoadTakesUpTo174LeadingBytesOverTheDefaults) {
   for (const std::size_t size : {0u, 10u, 17u, 174u, 200u}) {
     const Bytes bytes = invertedDefaults(size);
     writeBytes(file(), bytes);
-    Config loaded;
-    loaded.load(directory());
+    Config read;
+    read.load(directory());
     for (std::size_t i = 0; i < Config::kImageSize; ++i) {
-      ASSERT_EQ(loaded.image()[i], i < size ? bytes[i] : defaults.image()[i])
+      ASSERT_EQ(read.image()[i], i < size ? bytes[i] : defaults.image()[i])
           << "byte " << i << " of a " << size << "-byte file";
     }
   }
@@ -83,17 +90,16 @@ TEST_F(SettingsFile, LoadWithoutAFileOrOfADirectoryKeepsTheRecord) {
 
 TEST_F(SettingsFile, SaveReplacesTheFileWithExactly174BytesAndLeavesNothingElse) {
   writeBytes(file(), invertedDefaults(200));
-  record.load(directory());
-  const SaveResult result = record.save(directory());
-  ASSERT_TRUE(result.saved) << result.reason;
-  EXPECT_EQ(result.reason, "");
+  load();
+  const SaveResult result = save();
+  ASSERT_TRUE(result.saved()) << result.reason();
   EXPECT_EQ(readBytes(file()), invertedDefaults(174));
   EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"varnidex.hst"});
 }
 
 TEST_F(SettingsFile, SaveCreatesAMissingFile) {
   record.set_missile_range(321);
-  ASSERT_TRUE(record.save(directory()).saved);
+  ASSERT_TRUE(save().saved());
   EXPECT_EQ(readBytes(file()), imageOf(record));
   EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"varnidex.hst"});
 }
@@ -107,8 +113,8 @@ TEST_F(SettingsFile, EveryFormOfTheDirectoryReachesTheSameFile) {
   for (const std::string& form : {deepText, deepText + "\\", slashes, slashes + "/"}) {
     Config edited;
     edited.set_missile_range(static_cast<std::int16_t>(form.size()));
-    const SaveResult result = edited.save(form);
-    ASSERT_TRUE(result.saved) << form << ": " << result.reason;
+    const SaveResult result = edited.save(form, readSettingsFile(settingsPath(form)));
+    ASSERT_TRUE(result.saved()) << form << ": " << result.reason();
     Config reloaded;
     reloaded.load(form);
     EXPECT_EQ(reloaded.get_missile_range(), static_cast<std::int16_t>(form.size())) << form;
@@ -121,8 +127,8 @@ TEST_F(SettingsFile, ADirectoryWithLettersBeyondAsciiIsNamedInUtf8) {
   fs::create_directory(dir / utf8Path(name));
   const std::string game = directory() + "\\" + name;
   record.set_cmrd_cost(4321);
-  const SaveResult result = record.save(game);
-  ASSERT_TRUE(result.saved) << result.reason;
+  const SaveResult result = record.save(game, {});
+  ASSERT_TRUE(result.saved()) << result.reason();
   EXPECT_EQ(readBytes(dir / utf8Path(name) / "varnidex.hst"), imageOf(record));
   Config reloaded;
   reloaded.load(game);
@@ -132,7 +138,8 @@ TEST_F(SettingsFile, ADirectoryWithLettersBeyondAsciiIsNamedInUtf8) {
 TEST_F(SettingsFile, AHiddenFileStaysHidden) {
   writeBytes(file(), invertedDefaults(174));
   ASSERT_TRUE(SetFileAttributesW(file().wstring().c_str(), FILE_ATTRIBUTE_HIDDEN));
-  ASSERT_TRUE(record.save(directory()).saved);
+  load();
+  ASSERT_TRUE(save().saved());
   EXPECT_EQ(readBytes(file()), imageOf(record));
   EXPECT_NE(attributesOf(file()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 }
@@ -142,10 +149,11 @@ class RefusedSave : public SettingsFile {
  protected:
   void expectRefused(const std::string& game, const std::string& reasonPart) {
     const auto entriesBefore = entriesOf(dir.path());
+    loaded = readSettingsFile(settingsPath(game));
     record.set_cmrd_cost(1234);
-    const SaveResult result = record.save(game);
-    EXPECT_FALSE(result.saved);
-    EXPECT_NE(result.reason.find(reasonPart), std::string::npos) << result.reason;
+    const SaveResult result = record.save(game, loaded);
+    EXPECT_EQ(result.outcome, SaveOutcome::Failed);
+    EXPECT_NE(result.reason().find(reasonPart), std::string::npos) << result.reason();
     EXPECT_EQ(entriesOf(dir.path()), entriesBefore);
   }
 };
@@ -169,9 +177,139 @@ TEST_F(RefusedSave, DirectoryInPlaceOfTheFileIsLeftAlone) {
 }
 
 TEST_F(RefusedSave, MissingDirectoryIsReportedInTheSystemsWords) {
-  // "The system cannot find the path specified" on Windows, "Path not found" under Wine.
-  expectRefused(directory() + "\\no-such-game", windows::systemMessage(ERROR_PATH_NOT_FOUND));
+  // "The system cannot find the file specified" on Windows, "File not found" under Wine.
+  expectRefused(directory() + "\\no-such-game",
+                "cannot open the directory " + directory() +
+                    "\\no-such-game: " + windows::systemMessage(ERROR_FILE_NOT_FOUND));
   EXPECT_FALSE(fs::exists(dir / "no-such-game"));
+}
+
+TEST_F(RefusedSave, AnEmptyDirectoryNameIsRefused) {
+  expectRefused("", "the game directory is an empty name");
+}
+
+TEST_F(SettingsFile, TempFilesLeftByCrashedSavesGoAndNothingElseDoes) {
+  for (const char* stale : {"varnidex.hst.tmp-1", "varnidex.hst.tmp-4194304"}) {
+    writeBytes(dir / stale, Bytes(50, 0x11));
+  }
+  const std::vector<std::string> kept{"notes.tmp-1", "varnidex.hst.tmp", "varnidex.hst.tmp-",
+                                      "varnidex.hst.tmp-12a", "xvarnidex.hst.tmp-1"};
+  for (const std::string& name : kept) writeBytes(dir / name, Bytes(3, 0x22));
+  fs::create_directory(dir / "varnidex.hst.tmp-77");  // of the pattern, but no file
+  ASSERT_TRUE(save().saved());
+  EXPECT_EQ(readBytes(file()), imageOf(record));
+  std::vector<std::string> expected = kept;
+  expected.push_back("varnidex.hst");
+  expected.push_back("varnidex.hst.tmp-77");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entriesOf(dir.path()), expected);
+}
+
+// The system's identity of a file: the same file before and after a write in place.
+std::uint64_t fileIndex(const fs::path& file) {
+  HANDLE handle = CreateFileW(file.wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  BY_HANDLE_FILE_INFORMATION information{};
+  GetFileInformationByHandle(handle, &information);
+  CloseHandle(handle);
+  return (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+}
+
+TEST_F(SettingsFile, AHardLinkedFileIsWrittenInPlaceAndKeepsItsLinks) {
+  for (const std::size_t size : {10u, 174u, 200u}) {
+    SCOPED_TRACE(std::to_string(size) + "-byte file");
+    fs::remove(file());
+    fs::remove(dir / "other-name.hst");
+    writeBytes(file(), invertedDefaults(size));
+    fs::create_hard_link(file(), dir / "other-name.hst");
+    const std::uint64_t before = fileIndex(file());
+    load();
+    record.set_nova_delay(static_cast<std::int16_t>(size));
+    ASSERT_TRUE(save().saved());
+    EXPECT_EQ(fileIndex(file()), before);
+    EXPECT_EQ(readBytes(file()), imageOf(record));
+    EXPECT_EQ(readBytes(dir / "other-name.hst"), imageOf(record));
+    EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"other-name.hst", "varnidex.hst"}));
+  }
+}
+
+// Another program saved between this program's load and its save.
+TEST_F(SettingsFile, AFileChangedSinceItWasReadIsNotReplacedUntilThatIsAgreedTo) {
+  Bytes oneByte = invertedDefaults(174);
+  oneByte[100] ^= 1;
+  const struct {
+    const char* name;
+    std::optional<Bytes> before;  // the file as this program read it; nullopt: none
+    std::optional<Bytes> after;   // as another program left it
+  } changes[] = {
+      {"one byte", invertedDefaults(174), oneByte},
+      {"created", std::nullopt, invertedDefaults(174)},
+      {"removed", invertedDefaults(174), std::nullopt},
+      {"shortened", invertedDefaults(174), invertedDefaults(173)},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.name);
+    fs::remove(file());
+    if (change.before) writeBytes(file(), *change.before);
+    load();
+    record.set_nova_chance(42);
+    fs::remove(file());
+    if (change.after) writeBytes(file(), *change.after);
+    const FileSnapshot changed = readSettingsFile(file().string());
+
+    const SaveResult refused = save();
+    EXPECT_EQ(refused.outcome, SaveOutcome::Changed);
+    EXPECT_EQ(refused.found, changed);
+    EXPECT_EQ(readSettingsFile(file().string()), changed);
+    // What a second F10 does: replace the file as the first one found it.
+    const SaveResult replaced = record.save(directory(), refused.found, Replace::IfStillAsFound);
+    ASSERT_TRUE(replaced.saved()) << replaced.reason();
+    EXPECT_EQ(readBytes(file()), imageOf(record));
+  }
+}
+
+TEST_F(SettingsFile, AFileThatCouldNotBeReadIsNotReplacedUnseenOnceItCanBe) {
+  writeBytes(file(), invertedDefaults(174));
+  // Another program holds the file open and shares it with nobody.
+  HANDLE held = CreateFileW(file().wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  load();
+  CloseHandle(held);
+  ASSERT_EQ(loaded.kind, FileSnapshot::Kind::Unreadable);
+  EXPECT_EQ(loaded.reason, windows::systemMessage(ERROR_SHARING_VIOLATION));
+  const SaveResult result = save();
+  EXPECT_EQ(result.outcome, SaveOutcome::Changed);
+  EXPECT_EQ(result.found.kind, FileSnapshot::Kind::Read);
+  EXPECT_EQ(readBytes(file()), invertedDefaults(174));
+}
+
+// Savers of different settings at once, each reading, changing and writing
+// under the lock: every change lands.
+TEST_F(SettingsFile, ConcurrentUpdatesAllLand) {
+  writeBytes(file(), imageOf(Config{}));
+  constexpr int kSavers = 8;
+  constexpr int kRounds = 10;
+  std::vector<std::thread> savers;
+  std::vector<std::string> failures(kSavers);
+  for (int saver = 0; saver < kSavers; ++saver) {
+    savers.emplace_back([&, saver] {
+      for (int round = 1; round <= kRounds; ++round) {
+        const SaveResult result = updateSettings(directory(), [&](Config& c) {
+          c.set_fighter_skill(static_cast<Race>(saver + 1), static_cast<std::int16_t>(round));
+        });
+        if (!result.saved()) failures[static_cast<std::size_t>(saver)] = result.reason();
+      }
+    });
+  }
+  for (std::thread& saver : savers) saver.join();
+  Config expected;
+  for (int saver = 0; saver < kSavers; ++saver) {
+    EXPECT_EQ(failures[static_cast<std::size_t>(saver)], "");
+    expected.set_fighter_skill(static_cast<Race>(saver + 1), kRounds);
+  }
+  EXPECT_EQ(readBytes(file()), imageOf(expected));
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"varnidex.hst"});
 }
 
 }  // namespace

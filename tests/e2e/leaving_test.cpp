@@ -50,9 +50,9 @@ TEST_F(EndToEndTest, ASaveIntoAMissingDirectoryFailsOnRowFiftyAndF10TriesAgain) 
   ASSERT_TRUE(selected(*pane, 24, "no ", 4));
 
   pane->keys({"F10"});
-  ASSERT_TRUE(
-      showsAt(*pane, 50, 1,
-              "Not saved: " + (missing / "varnidex.hst").string() + ": No such file or directory"));
+  // The directory is cut from the left to fit the row.
+  ASSERT_TRUE(showsAt(*pane, 50, 1, "Not saved: cannot open the directory ..."));
+  EXPECT_TRUE(pane->line(50).ends_with("/missing: No such file or directory")) << pane->describe();
   EXPECT_EQ(reportLines().size(), 1u) << "the program ended";
   EXPECT_TRUE(selected(*pane, 24, "no ", 4));
   EXPECT_FALSE(std::filesystem::exists(missing));

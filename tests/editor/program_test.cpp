@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/editor/editor_fixture.hpp"
 
 #ifdef _WIN32
@@ -9,9 +11,11 @@
 namespace varnidex {
 namespace {
 
+namespace fs = std::filesystem;
+
 // The system's words for a save into a directory that does not exist.
 #ifdef _WIN32
-const std::string kNoDirectory = windows::systemMessage(3);  // ERROR_PATH_NOT_FOUND
+const std::string kNoDirectory = windows::systemMessage(2);  // ERROR_FILE_NOT_FOUND
 #else
 const std::string kNoDirectory = "No such file or directory";
 #endif
@@ -106,9 +110,8 @@ TEST_F(ProgramTest, AFailedSaveKeepsTheEditorRunningAndSaysWhy) {
   EXPECT_EQ(config.get_stargates_enabled(), 0);  // the edit is still there
   const std::string status = row(kStatusRow);
   // The path is shortened from the left to fit the row.
-  EXPECT_EQ(status.rfind("Not saved: ", 0), 0u) << status;
-  const std::string reason = settingsPath("/missing").substr(1) + ": " + kNoDirectory;
-  EXPECT_NE(status.find(reason), std::string::npos) << status;
+  EXPECT_EQ(status.rfind("Not saved: cannot open the directory ", 0), 0u) << status;
+  EXPECT_NE(status.find("missing: " + kNoDirectory), std::string::npos) << status;
   EXPECT_EQ(cell(kStatusRow, 1).bg, Red);
   // The cursor stays behind the selected line.
   EXPECT_EQ(terminal.presentedCursor.row, 4);
@@ -126,6 +129,90 @@ TEST_F(ProgramTest, AFailedSaveKeepsTheEditorRunningAndSaysWhy) {
   EXPECT_EQ(saved.get_stargates_enabled(), 0);
 }
 
+constexpr const char* kChangedQuestion =
+    "varnidex.hst was changed by another program: F10 replaces it, Esc leaves unsaved";
+
+// How the user answers the question on the status row, and whether the file
+// is then replaced by the editor's record.
+struct Answer {
+  const char* name;
+  std::function<void(FakeTerminal&)> keys;
+  std::optional<int> ends;  // the exit status, or nullopt while the editor runs on
+  bool replaced;
+};
+
+class ChangedFile : public ProgramTest, public testing::WithParamInterface<Answer> {};
+
+TEST_P(ChangedFile, IsReplacedOnlyWhenTheNextKeyIsF10) {
+  writeFile(oddImage());
+  terminal.type("+");
+  EXPECT_EQ(run({directory.string()}), std::nullopt);
+  Config::Image edited = oddImage();
+  edited[0] = 0;
+  Config other;  // another program saves meanwhile
+  other.set_nova_chance(42);
+  writeFile(other.image());
+  const support::Bytes theirs(other.image().begin(), other.image().end());
+
+  terminal.pressExtended(F10);
+  EXPECT_EQ(keysOn(1, 1), std::nullopt);
+  EXPECT_EQ(row(kStatusRow), fullRow(kChangedQuestion));
+  EXPECT_EQ(fileBytes(), theirs);
+
+  GetParam().keys(terminal);
+  EXPECT_EQ(keysOn(1, 1), GetParam().ends);
+  EXPECT_EQ(fileBytes(),
+            GetParam().replaced ? support::Bytes(edited.begin(), edited.end()) : theirs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ChangedFile,
+    testing::Values(
+        Answer{"F10", [](FakeTerminal& keys) { keys.pressExtended(F10); }, 0, true},
+        Answer{"CapitalD", [](FakeTerminal& keys) { keys.type("D"); }, 0, true},
+        Answer{"Esc", [](FakeTerminal& keys) { keys.press(27); }, 0, false},
+        // Another key ends the question and does what it always does; F10 then asks again.
+        Answer{"DownThenF10",
+               [](FakeTerminal& keys) { keys.pressExtended(Down).pressExtended(F10); },
+               std::nullopt, false},
+        Answer{"DownThenF10Twice",
+               [](FakeTerminal& keys) {
+                 keys.pressExtended(Down).pressExtended(F10).pressExtended(F10);
+               },
+               0, true}),
+    [](const testing::TestParamInfo<Answer>& row) { return std::string(row.param.name); });
+
+TEST_F(ProgramTest, AnotherKeyEndsTheQuestionAndActs) {
+  writeFile(oddImage());
+  EXPECT_EQ(run({directory.string()}), std::nullopt);
+  fs::remove(settingsFile());
+  terminal.pressExtended(F10);
+  EXPECT_EQ(keysOn(1, 1), std::nullopt);
+  EXPECT_EQ(row(kStatusRow), fullRow(kChangedQuestion));
+  terminal.pressExtended(Down);
+  EXPECT_EQ(keysOn(1, 1), std::nullopt);
+  EXPECT_EQ(currentLine, 2);
+  EXPECT_EQ(row(kStatusRow), fullRow(""));
+  EXPECT_FALSE(fs::exists(settingsFile()));
+}
+
+TEST_F(ProgramTest, AFileThatCannotBeReadIsSaidOnTheStatusRowAndTheDefaultsShow) {
+  fs::create_directory(settingsFile());
+  EXPECT_EQ(run({directory.string()}), std::nullopt);
+  EXPECT_EQ(row(kStatusRow),
+            fullRow("varnidex.hst could not be read (defaults shown): not a regular file"));
+  EXPECT_EQ(config.image(), Config{}.image());
+  // The first key puts the row back.
+  terminal.pressExtended(Down);
+  EXPECT_EQ(keysOn(1, 1), std::nullopt);
+  EXPECT_EQ(row(kStatusRow), fullRow(""));
+  terminal.pressExtended(F10);
+  EXPECT_EQ(keysOn(1, 2), std::nullopt);
+  EXPECT_EQ(row(kStatusRow),
+            fullRow("Not saved: " + settingsFile().string() + ": not a regular file"));
+  EXPECT_TRUE(fs::is_directory(settingsFile()));
+}
+
 TEST_F(ProgramTest, AFailedSaveOnANarrowTerminalKeepsItsReasonWhole) {
   const std::filesystem::path missing = directory / "missing";
   const std::string prefix = "Not saved: ";
@@ -139,7 +226,7 @@ TEST_F(ProgramTest, AFailedSaveOnANarrowTerminalKeepsItsReasonWhole) {
   terminal.width = static_cast<int>(prefix.size() + 3 + 19 + 2 + kNoDirectory.size());
   terminal.pressExtended(F10);
   EXPECT_EQ(keysOn(1, 1), std::nullopt);
-  const std::string path = (missing / "varnidex.hst").string();
+  const std::string path = "cannot open the directory " + missing.string();
   EXPECT_EQ(row(kStatusRow),
             fullRow(prefix + "..." + path.substr(path.size() - 19) + ": " + kNoDirectory));
 }

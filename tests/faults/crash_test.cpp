@@ -1,6 +1,6 @@
-// kill -9 at random moments of 300 saves: the settings file is always the
-// whole old or the whole new image, and a temp file that a kill leaves
-// behind does not stop the next save.
+// kill -9 at random moments of 300 saves, by rename and in place: the
+// settings file is always the whole old or the whole new image, and a temp
+// file that a kill leaves behind is cleared by the next save.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -26,11 +26,26 @@ constexpr const char* kPlusAndF10 = "+\x1b[21~";
 using support::PtyProgram;
 using support::readBytes;
 
-class KillNineTest : public ::testing::Test {
+// A second name for the settings file makes every save one in place.
+struct Link {
+  const char* name;
+  bool hardLinked;
+};
+
+class KillNineTest : public ::testing::TestWithParam<Link> {
  protected:
-  void SetUp() override { support::writeBytes(settingsFile(), oldImage()); }
+  void SetUp() override {
+    support::writeBytes(settingsFile(), oldImage());
+    if (GetParam().hardLinked) fs::create_hard_link(settingsFile(), secondName());
+  }
   fs::path settingsFile() const { return scratch.settingsFile(); }
-  fs::path tempFile() const { return directory / kTempName; }
+  fs::path secondName() const { return directory / "linked.hst"; }
+  bool tempFileLeft() const {
+    for (const std::string& name : support::entriesOf(directory)) {
+      if (name.starts_with(kTempPrefix)) return true;
+    }
+    return false;
+  }
 
   // One run up to F10; killed after delay unless delay is negative.
   ::testing::AssertionResult run(std::chrono::microseconds delay,
@@ -53,7 +68,7 @@ class KillNineTest : public ::testing::Test {
   const fs::path directory = scratch.path();
 };
 
-TEST_F(KillNineTest, EverySaveLeavesTheOldOrTheNewFileWholeAndAStaleTempFileIsCleared) {
+TEST_P(KillNineTest, EverySaveLeavesTheOldOrTheNewFileWholeAndAStaleTempFileIsCleared) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("random seed " + std::to_string(seed));
   std::mt19937 random(seed);
@@ -74,7 +89,7 @@ TEST_F(KillNineTest, EverySaveLeavesTheOldOrTheNewFileWholeAndAStaleTempFileIsCl
   int kept = 0, replaced = 0, stale = 0;
   for (int i = 1; i < kSaves; ++i) {
     SCOPED_TRACE("save " + std::to_string(i));
-    const bool staleBefore = fs::exists(tempFile());
+    const bool staleBefore = tempFileLeft();
     // A temp file left by a kill: this save runs to its end and must clear it.
     const std::chrono::microseconds delay(staleBefore ? -1 : moment(random));
     ASSERT_TRUE(run(delay, program));
@@ -86,7 +101,11 @@ TEST_F(KillNineTest, EverySaveLeavesTheOldOrTheNewFileWholeAndAStaleTempFileIsCl
       ++stale;
       EXPECT_EQ(program->exitStatus(), 0);
       EXPECT_EQ(now, toggledImage(current));
-      EXPECT_FALSE(fs::exists(tempFile()));
+      EXPECT_FALSE(tempFileLeft());
+    }
+    if (GetParam().hardLinked) {
+      ASSERT_EQ(readBytes(secondName()), now);
+      ASSERT_FALSE(tempFileLeft());
     }
     (now == current ? kept : replaced) += 1;
     current = now;
@@ -95,6 +114,12 @@ TEST_F(KillNineTest, EverySaveLeavesTheOldOrTheNewFileWholeAndAStaleTempFileIsCl
             << kept << " kept the old file, " << replaced << " saved, " << stale
             << " followed a kill that left a temp file\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Saves, KillNineTest,
+                         ::testing::Values(Link{"ByRename", false}, Link{"InPlace", true}),
+                         [](const ::testing::TestParamInfo<Link>& row) {
+                           return std::string(row.param.name);
+                         });
 
 }  // namespace
 }  // namespace varnidex::e2e

@@ -14,7 +14,8 @@
 namespace varnidex::e2e {
 
 using support::kSettingsName;
-inline constexpr const char* kTempName = "varnidex.hst.tmp";
+// A save's temp file is this and the saver's process id.
+inline constexpr const char* kTempPrefix = "varnidex.hst.tmp-";
 
 // What the settings file of these tests starts as: not the defaults, so that
 // a file rewritten from defaults shows.

@@ -23,7 +23,8 @@ struct SaveFault {
   const char* name;
   Setup setup;
   const char* injection;  // strace's inject= for Setup::Injected
-  const char* reason;     // how the status row ends
+  const char* step;       // how the status row starts after "Not saved: "
+  const char* reason;     // how it ends
 };
 
 void PrintTo(const SaveFault& fault, std::ostream* out) {
@@ -92,11 +93,11 @@ TEST_P(SaveFaultTest, KeepsTheOldFileAndTheEditorSaysWhy) {
       ASSERT_EQ(runProgram({"sh", "-c", "command -v strace"}).status, 0)
           << "this test needs strace (Debian package strace)";
       // -P: only the save's calls on the temp file fail, not the terminal's.
-      wrapper = {"/usr/bin/env", withoutLeakCheck(),
-                 "strace",       "-f",
-                 "-o",           "/dev/null",
-                 "-P",           (game / kTempName).string(),
-                 "-e",           std::string("inject=") + fault.injection};
+      // -D keeps the program in the shell's process, whose id names the temp file.
+      wrapper = {"/bin/sh", "-c",
+                 "exec env " + withoutLeakCheck() + " strace -D -f -o /dev/null -P " +
+                     shellQuoted((game / kTempPrefix).string()) +
+                     "$$ -e inject=" + fault.injection + " \"$0\" \"$@\""};
       break;
   }
 
@@ -105,11 +106,10 @@ TEST_P(SaveFaultTest, KeepsTheOldFileAndTheEditorSaysWhy) {
   pane->keys({"Space"});
   ASSERT_TRUE(selected(*pane, 24, "no ", 4));
   pane->keys({"F10"});
-  ASSERT_TRUE(showsAt(*pane, 50, 1, "Not saved: "));
-  // The path may be cut from the left to leave room for the reason.
+  ASSERT_TRUE(showsAt(*pane, 50, 1, std::string("Not saved: ") + fault.step));
+  // A path may be cut from the left to leave room for the reason.
   std::string status = pane->line(50);
   status.erase(status.find_last_not_of(' ') + 1);
-  EXPECT_NE(status.find("/varnidex.hst: "), std::string::npos) << status;
   EXPECT_TRUE(status.ends_with(fault.reason)) << status;
   EXPECT_EQ(reportLines().size(), 1u) << "the program ended";
   EXPECT_TRUE(selected(*pane, 24, "no ", 4));
@@ -128,16 +128,19 @@ TEST_P(SaveFaultTest, KeepsTheOldFileAndTheEditorSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, SaveFaultTest,
     ::testing::Values(
-        SaveFault{"WriteProtectedFile", Setup::WriteProtectedFile, nullptr,
-                  "the file is write-protected: Permission denied"},
+        SaveFault{"WriteProtectedFile", Setup::WriteProtectedFile, nullptr, "",
+                  "/varnidex.hst: the file is write-protected: Permission denied"},
         SaveFault{"MissingDirectory", Setup::MissingDirectory, nullptr,
-                  "No such file or directory"},
-        SaveFault{"ReadOnlyDirectory", Setup::ReadOnlyDirectory, nullptr, "Read-only file system"},
-        SaveFault{"FullDisk", Setup::FullDisk, nullptr, "write: No space left on device"},
-        SaveFault{"FailingWrite", Setup::Injected, "write:error=EIO", "write: Input/output error"},
-        SaveFault{"FailingFsync", Setup::Injected, "fsync:error=EIO", "flush: Input/output error"},
-        SaveFault{"FailingRename", Setup::Injected, "rename:error=EXDEV",
-                  "rename: Invalid cross-device link"}),
+                  "cannot open the directory ", "/missing: No such file or directory"},
+        SaveFault{"ReadOnlyDirectory", Setup::ReadOnlyDirectory, nullptr, "",
+                  "/varnidex.hst: the file is write-protected: Read-only file system"},
+        SaveFault{"FullDisk", Setup::FullDisk, nullptr, "write ", ": No space left on device"},
+        SaveFault{"FailingWrite", Setup::Injected, "pwrite64:error=EIO", "write ",
+                  ": Input/output error"},
+        SaveFault{"FailingFsync", Setup::Injected, "fsync:error=EIO", "flush ",
+                  ": Input/output error"},
+        SaveFault{"FailingRename", Setup::Injected, "rename:error=EXDEV", "rename ",
+                  ": Invalid cross-device link"}),
     [](const ::testing::TestParamInfo<SaveFault>& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <bit>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/config.hpp"
@@ -107,6 +108,31 @@ TEST_F(WineCliTest, SetWritesTheSameBytesAndRefusesTheSameValues) {
       EXPECT_EQ(support::entriesOf(onWindows), support::entriesOf(onLinux)) << label;
     }
   }
+}
+
+// Windows programs saving different settings of one file at once: each
+// reads, changes and writes it under the lock, so every change lands.
+TEST_F(WineCliTest, ConcurrentSetsOfDifferentSettingsAllLand) {
+  const fs::path directory = game("shared", bytesOf(Config{}));
+  const std::vector<std::pair<std::string, Race>> races = {
+      {"federation", Federation}, {"lizards", Lizards}, {"birdmen", Birdmen},
+      {"fascists", Fascists},     {"cyborg", Cyborg},   {"robots", Robots}};
+  std::vector<Finished> runs(races.size());
+  std::vector<std::thread> savers;
+  for (std::size_t i = 0; i < races.size(); ++i) {
+    savers.emplace_back([&, i] {
+      runs[i] = windowsCli({"set", windowsPath(directory),
+                            "fighter_skill." + races[i].first + "=" + std::to_string(60 + i)});
+    });
+  }
+  for (std::thread& saver : savers) saver.join();
+  Config expected;
+  for (std::size_t i = 0; i < races.size(); ++i) {
+    EXPECT_EQ(runs[i].status, 0) << runs[i].err;
+    expected.set_fighter_skill(races[i].second, static_cast<std::int16_t>(60 + i));
+  }
+  EXPECT_EQ(support::readBytes(directory / "varnidex.hst"), bytesOf(expected));
+  EXPECT_EQ(support::entriesOf(directory), std::vector<std::string>{"varnidex.hst"});
 }
 
 }  // namespace

@@ -264,6 +264,29 @@ TEST_F(WineTest, ADirectoryNamedInDecomposedLettersIsShownAndSavedInto) {
       bytesOf(Config{}));
 }
 
+TEST_F(WineTest, AFileAnotherProgramSavedMeanwhileIsReplacedOnlyAfterAsking) {
+  support::writeBytes(settingsFile(), oddFile());
+  const auto pane = startWindows({"."});
+  ASSERT_TRUE(selected(*pane, 4, 24, "yes"));
+  pane->keys({"Space"});
+  ASSERT_TRUE(selected(*pane, 4, 24, "no "));
+  Config other;  // another program saves meanwhile
+  other.set_nova_chance(42);
+  support::writeBytes(settingsFile(), bytesOf(other));
+  pane->keys({"F10"});
+  EXPECT_TRUE(showsAt(*pane, 50, 1,
+                      "varnidex.hst was changed by another program: F10 replaces it, Esc "
+                      "leaves unsaved"));
+  EXPECT_EQ(fileBytes(), bytesOf(other));
+  pane->keys({"F10"});
+  ASSERT_TRUE(endsAs("exit 0")) << pane->describe();
+  Bytes expected = oddFile();
+  expected[0] = 0;  // stargates_enabled, edited
+  expected[1] = 0;
+  EXPECT_EQ(fileBytes(), expected) << differingOffsets(fileBytes(), expected);
+  EXPECT_EQ(support::entriesOf(scratch.path()), std::vector<std::string>{"varnidex.hst"});
+}
+
 TEST_F(WineTest, WithoutAConsoleItSaysSoInOneLineAndTouchesNothing) {
   support::writeBytes(settingsFile(), oddFile());
   const Finished run = support::runProgram({kWine, kWindowsEditor, windowsPath(scratch.path())});

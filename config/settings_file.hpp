@@ -1,0 +1,62 @@
+// What a program learns from reading varnidex.hst and from saving over it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnidex {
+
+inline constexpr std::string_view kSettingsFileName = "varnidex.hst";
+// The settings file of a game directory: the directory, the separator of
+// the platform (/, or \ on Windows), the file name.
+std::string settingsPath(std::string_view gameDirectory);
+
+// The settings file as a program read it: the leading bytes it took, no file
+// at all, or a file that is there but could not be read, and why.
+struct FileSnapshot {
+  enum class Kind : std::uint8_t { Missing, Read, Unreadable };
+  Kind kind = Kind::Missing;
+  std::vector<std::uint8_t> bytes;  // up to 174 leading bytes, when Read
+  std::string reason;               // the system's words, when Unreadable
+
+  bool operator==(const FileSnapshot&) const = default;
+};
+
+// Reads up to 174 leading bytes of the file at path. Only a regular file is
+// read: a FIFO or a device would block or never end.
+FileSnapshot readSettingsFile(const std::string& path);
+
+// What a save may replace.
+enum class Replace : std::uint8_t {
+  // Only the file as it was read: another program's save, or a file that
+  // could not be read, is never replaced unseen.
+  IfUnchanged,
+  // The file as an earlier save found it, after the user said to replace it.
+  IfStillAsFound,
+  // Whatever stands there (varnidex-cli init --force).
+  Anything,
+};
+
+enum class SaveOutcome : std::uint8_t {
+  Saved,
+  Changed,  // the file is not as expected; nothing was written
+  Failed,   // nothing was written, or the old file stands; reason() says why
+};
+
+struct SaveResult {
+  SaveOutcome outcome = SaveOutcome::Failed;
+  // Failed: what was being done, the file or directory it was done to, and the
+  // system's words: "write", "/games/3/varnidex.hst.tmp-812", "No space left on device".
+  std::string step;
+  std::string path;
+  std::string error;
+  FileSnapshot found;  // Changed: the file as it stands now
+
+  bool saved() const { return outcome == SaveOutcome::Saved; }
+  // "STEP PATH: ERROR", or "PATH: ERROR" without a step.
+  std::string reason() const;
+};
+
+}  // namespace varnidex
