@@ -109,7 +109,16 @@ struct KeyCase {
   const char* name;
   std::string before;                // sent, one key at a time, before the measured key
   std::vector<std::string> presses;  // one measured press; a cycle of them when repeated
+  int few = 10;                      // presses of the two sessions whose difference is measured
+  int many = 40;
+  unsigned short onlyRows = 0;  // measured only in a terminal of these rows, where set
 };
+
+std::string repeated(const char* key, int count) {
+  std::string keys;
+  for (int i = 0; i < count; ++i) keys += key;
+  return keys;
+}
 
 const std::vector<KeyCase> kKeyCases{
     {"Down", "", {kDown}},
@@ -120,6 +129,9 @@ const std::vector<KeyCase> kKeyCases{
     {"PgDn (a page change)", "", {kPgDn, kPgUp}},
     // The page change leaves the lines bright white, where page 1 starts light grey.
     {"'+' after a page change", kPgDn, {"+"}},
+    // From line 17 (row 24) on, each Down down to line 32 (row 43) moves the
+    // rows of an 80x24 terminal, by one row or, past a heading, by three.
+    {"Down that scrolls the view", repeated(kDown, 16), {kDown}, 3, 15, 24},
 };
 
 struct Figures {
@@ -251,10 +263,12 @@ long instructions(const std::string& program, Size size, const std::vector<std::
 }
 
 void measureInstructions(const std::string& program, Size size, Figures& figures) {
-  constexpr int kFew = 10;
-  constexpr int kMany = 40;
   figures.startupInstructions = instructions(program, size, {});
   for (const KeyCase& c : kKeyCases) {
+    if (c.onlyRows != 0 && c.onlyRows != size.rows) {
+      figures.keyInstructions.push_back(-1);
+      continue;
+    }
     auto session = [&](int presses) {
       std::vector<std::string> keys = splitKeys(c.before);
       for (int i = 0; i < presses; ++i)
@@ -263,8 +277,8 @@ void measureInstructions(const std::string& program, Size size, Figures& figures
       if (c.presses[0] == "1") keys.push_back(kEsc);
       return instructions(program, size, keys);
     };
-    figures.keyInstructions.push_back(static_cast<double>(session(kMany) - session(kFew)) /
-                                      (kMany - kFew));
+    figures.keyInstructions.push_back(static_cast<double>(session(c.many) - session(c.few)) /
+                                      (c.many - c.few));
   }
 }
 
@@ -275,6 +289,7 @@ void printTable(const std::vector<Size>& sizes, const std::vector<Figures>& all)
     std::printf("\n");
   };
   auto number = [](double v) {
+    if (v < 0) return std::string("-");
     char text[32];
     std::snprintf(text, sizeof text, "%.0f", v);
     return std::string(text);

@@ -1,5 +1,5 @@
-// Reading keys: terminal bytes through the key parser, with the Esc wait,
-// while the signal relay and Ctrl-L are served in between.
+// Reading keys: terminal bytes through the key parser, woken when its Esc
+// wait runs out, while the signal relay and Ctrl-L are served in between.
 #include <poll.h>
 #include <unistd.h>
 
@@ -52,21 +52,10 @@ constexpr std::array kTerminfoKeys{
     TerminfoKey{"kf12", extendedKey(ScanCode::F12)},
 };
 
-// The Esc wait in milliseconds: ESCDELAY read as ncurses reads it, else 100.
-int escapeDelay() {
-  const char* text = std::getenv("ESCDELAY");
-  if (text == nullptr || *text == '\0') return 100;
-  char* end = nullptr;
-  errno = 0;
-  const long value = std::strtol(text, &end, 0);
-  if (errno != 0 || *end != '\0' || value < 0 || value > INT_MAX) return 100;
-  return static_cast<int>(value);
-}
-
 }  // namespace
 
 void CursesTerminal::Session::learnTerminalKeys() {
-  escDelay = escapeDelay();
+  parser = KeyParser(escWaitFrom(std::getenv("ESCDELAY")));
   for (const TerminfoKey& entry : kTerminfoKeys) {
     if (const char* bytes = terminfoString(entry.capability)) parser.addSequence(bytes, entry.key);
   }
@@ -74,7 +63,7 @@ void CursesTerminal::Session::learnTerminalKeys() {
 
 KeyBytes CursesTerminal::Session::readKey() {
   for (;;) {
-    if (const auto key = parser.next()) {
+    if (const auto key = parser.next(Clock::now())) {
       if (!key->extended && key->character == kCtrlL) {
         if (active) renderer.repaint();
         continue;
@@ -82,8 +71,8 @@ KeyBytes CursesTerminal::Session::readKey() {
       return *key;
     }
     int timeout = -1;
-    if (parser.pending()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(escDeadline - Clock::now());
+    if (const auto deadline = parser.deadline()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
       timeout = static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
     }
     pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {signals.wakeDescriptor(), POLLIN, 0}};
@@ -92,16 +81,11 @@ KeyBytes CursesTerminal::Session::readKey() {
     // terminal is as good as hung up.
     if (ready < 0 && errno != EINTR) dieBy(SIGHUP);
     handleSignals();
-    if (ready == 0) {
-      parser.expire();
-      continue;
-    }
     if (ready > 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
       char bytes[256];
       const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
       if (got > 0) {
-        parser.feed(std::string_view(bytes, static_cast<std::size_t>(got)));
-        escDeadline = Clock::now() + std::chrono::milliseconds(escDelay);
+        parser.feed(std::string_view(bytes, static_cast<std::size_t>(got)), Clock::now());
       } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
         // The terminal hung up.
         dieBy(SIGHUP);

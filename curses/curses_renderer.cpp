@@ -40,9 +40,32 @@ bool sameRow(const Cell* a, const Cell* b) {
 
 }  // namespace
 
+// The curses cells made for screen cells, by a hash of the cell: making one
+// (pair, attributes, setcchar) costs several times more than finding it here.
+struct CursesRenderer::ShapeCache {
+  struct Entry {
+    Cell cell = kUnknownCell;
+    cchar_t shape{};
+  };
+  std::array<Entry, 1024> entries;
+
+  static std::size_t slot(const Cell& cell) {
+    const std::uint32_t style = static_cast<std::uint32_t>(cell.fg & 15) |
+                                static_cast<std::uint32_t>(cell.bg & 15) << 4 |
+                                static_cast<std::uint32_t>(cell.blink) << 8;
+    return ((static_cast<std::uint32_t>(cell.ch) ^ style * 0x9E37u) * 0x9E3779B1u) >> 22;
+  }
+  void clear() { entries.fill(Entry{}); }
+};
+
+CursesRenderer::CursesRenderer() : shapes_(std::make_unique<ShapeCache>()) {}
+
+CursesRenderer::~CursesRenderer() = default;
+
 void CursesRenderer::configure(bool colour, bool utf8) {
   colour_ = colour;
   utf8_ = utf8;
+  shapes_->clear();
 }
 
 void CursesRenderer::update(const Grid& grid, const CursorState& cursor) {
@@ -126,7 +149,7 @@ wchar_t CursesRenderer::character(char32_t ch) const {
   return wcwidth(wide) == 1 ? wide : L'?';
 }
 
-void CursesRenderer::put(int line, int column, const Cell& cell) {
+void CursesRenderer::makeShape(const Cell& cell, std::size_t slot) {
   attr_t attributes = cell.blink ? A_BLINK : A_NORMAL;
   short pair = 0;
   const int fg = cell.fg & 15;
@@ -150,32 +173,41 @@ void CursesRenderer::put(int line, int column, const Cell& cell) {
     }
     text[i + 1] = mark;
   }
-  cchar_t shape;
-  setcchar(&shape, text.data(), attributes, pair, nullptr);
-  // The bottom right cell reports an error (the cursor cannot wrap) yet is drawn.
-  mvwadd_wch(stdscr, line, column, &shape);
+  ShapeCache::Entry& entry = shapes_->entries[slot];
+  setcchar(&entry.shape, text.data(), attributes, pair, nullptr);
+  entry.cell = cell;
 }
 
 // Gives curses the cells of one terminal line that differ from what it was
-// given before.
+// given before, each run of them in one call.
 void CursesRenderer::drawTerminalLine(int line, int row) {
   Cell* have = &shown_[static_cast<std::size_t>(line) * static_cast<std::size_t>(COLS)];
-  int column = 0;
-  if (row != 0) {
-    const int offset = viewport_.columnOffsetOf(row);
-    const int visible = std::clamp(kScreenColumns - offset, 0, COLS);
-    const Cell* wanted = &lastGrid_.cell(row, offset + 1);
-    for (; column < visible; ++column) {
-      if (have[column] == wanted[column]) continue;
-      have[column] = wanted[column];
-      put(line, column, wanted[column]);
+  const int offset = viewport_.columnOffsetOf(row);
+  const int visible = row != 0 ? std::clamp(kScreenColumns - offset, 0, COLS) : 0;
+  const Cell* wanted = row != 0 ? &lastGrid_.cell(row, offset + 1) : nullptr;
+  std::array<cchar_t, kScreenColumns> run;
+  int runStart = 0;
+  int runLength = 0;
+  const auto flush = [&] {
+    // Unlike adding cells one by one, this writes the bottom right cell
+    // without an error and never scrolls.
+    if (runLength > 0) mvwadd_wchnstr(stdscr, line, runStart, run.data(), runLength);
+    runLength = 0;
+  };
+  for (int column = 0; column < COLS; ++column) {
+    const Cell& cell = column < visible ? wanted[column] : kOutside;
+    if (have[column] == cell) {
+      flush();
+      continue;
     }
+    have[column] = cell;
+    if (runLength == 0) runStart = column;
+    const std::size_t slot = ShapeCache::slot(cell);
+    if (!(shapes_->entries[slot].cell == cell)) makeShape(cell, slot);
+    run[static_cast<std::size_t>(runLength++)] = shapes_->entries[slot].shape;
+    if (runLength == kScreenColumns) flush();
   }
-  for (; column < COLS; ++column) {
-    if (have[column] == kOutside) continue;
-    have[column] = kOutside;
-    put(line, column, kOutside);
-  }
+  flush();
 }
 
 // Makes pair 0 the colours of most of the cells about to be shown. Changing
@@ -210,40 +242,44 @@ void CursesRenderer::choosePairZero() {
   if (assume_default_colors(foreground, background) != OK) return;
   zeroForeground_ = foreground;
   zeroBackground_ = background;
+  shapes_->clear();
   forgetShown();
 }
 
-// Where the view only moves up or down, moves what the terminal lines were
+// Where the band only moves up or down, moves what its terminal lines were
 // given along with it, in curses' window too, so that only the lines coming
-// into view are given anew (ncurses finds the scroll for the terminal itself).
+// into view are given anew; ncurses finds the scroll and sends it as one
+// inside the terminal's scrolling region, leaving the pinned lines alone.
 // The exposed lines are [exposedFirst, exposedEnd).
 bool CursesRenderer::scrollTo(const Viewport& next, int& exposedFirst, int& exposedEnd) {
   Viewport unmoved = next;
   unmoved.rowOffset = viewport_.rowOffset;
   if (!(unmoved == viewport_)) return false;
-  const int viewLines = next.statusLine ? LINES - 1 : LINES;
+  const int top = next.bandFirstLine();
+  const int bandLines = next.bandLines();
   const int shift = next.rowOffset - viewport_.rowOffset;
-  if (shift == 0 || std::abs(shift) >= viewLines) return false;
+  if (shift == 0 || std::abs(shift) >= bandLines) return false;
   // Only for the scroll: a window that may scroll would scroll when its
   // bottom right cell is written.
   scrollok(stdscr, TRUE);
-  wsetscrreg(stdscr, 0, viewLines - 1);
+  wsetscrreg(stdscr, top, top + bandLines - 1);
   const bool scrolled = wscrl(stdscr, shift) == OK;
   wsetscrreg(stdscr, 0, LINES - 1);
   scrollok(stdscr, FALSE);
   if (!scrolled) return false;
   const auto width = static_cast<std::ptrdiff_t>(COLS);
-  const auto first = shown_.begin();
-  const auto last = first + viewLines * width;
+  const auto first = shown_.begin() + top * width;
+  const auto last = first + bandLines * width;
   if (shift > 0) {
     std::copy(first + shift * width, last, first);
-    exposedFirst = viewLines - shift;
+    exposedFirst = top + bandLines - shift;
   } else {
     std::copy_backward(first, last + shift * width, last);
-    exposedFirst = 0;
+    exposedFirst = top;
   }
   exposedEnd = exposedFirst + std::abs(shift);
-  std::fill(first + exposedFirst * width, first + exposedEnd * width, kUnknownCell);
+  std::fill(shown_.begin() + exposedFirst * width, shown_.begin() + exposedEnd * width,
+            kUnknownCell);
   return true;
 }
 
@@ -263,8 +299,10 @@ void CursesRenderer::draw() {
       const int row = viewport_.rowAt(line);
       if (row != 0 && dirtyRows_[static_cast<std::size_t>(row)]) ++changed;
     }
-    // With most lines changed, a full redraw is the moment to choose pair 0
-    // afresh: its cost is paid anyway.
+    // With most lines changed (a page change), most cells go to the terminal
+    // anyway: the moment to choose pair 0 afresh, since a new pair 0 makes
+    // ncurses send every cell drawn in it again. A key that edits or moves
+    // the selection changes a line or two and keeps pair 0 as it is.
     if (changed * 2 > LINES) redrawAll_ = true;
   }
   if (redrawAll_ && colour_) choosePairZero();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "terminal/grid.hpp"
@@ -13,6 +14,10 @@ namespace varnidex {
 
 class CursesRenderer {
  public:
+  CursesRenderer();
+  ~CursesRenderer();
+  CursesRenderer(const CursesRenderer&) = delete;
+  CursesRenderer& operator=(const CursesRenderer&) = delete;
   // Once the curses screen exists.
   void configure(bool colour, bool utf8);
   // Takes the grid and the cursor to show; draw shows them.
@@ -30,7 +35,8 @@ class CursesRenderer {
   void drawTerminalLine(int line, int row);
   bool scrollTo(const Viewport& next, int& exposedFirst, int& exposedEnd);
   void choosePairZero();
-  void put(int line, int column, const Cell& cell);
+  // Makes the curses cell that shows a screen cell, in this slot of shapes_.
+  void makeShape(const Cell& cell, std::size_t slot);
   short cursesColour(int dos) const;
   short pairFor(short foreground, short background);
   wchar_t character(char32_t ch) const;
@@ -40,6 +46,8 @@ class CursesRenderer {
   std::array<short, 256> pairs_{};  // by curses foreground * 16 + background; 0: none yet
   short nextPair_ = 1;
   int cursorVisibility_ = -1;
+  struct ShapeCache;
+  std::unique_ptr<ShapeCache> shapes_;
 
   Grid lastGrid_;
   CursorState lastCursor_;

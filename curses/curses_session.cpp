@@ -135,9 +135,8 @@ void CursesTerminal::writeOutside(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-void CursesTerminal::endProgram(int status) {
+void CursesTerminal::endProgram(int /*status*/) {
   std::fflush(stdout);
-  std::exit(status);
 }
 
 }  // namespace varnidex

@@ -20,9 +20,7 @@ struct CursesTerminal::Session {
   bool active = false;
   CursesRenderer renderer;
 
-  KeyParser parser;
-  int escDelay = 100;  // milliseconds
-  Clock::time_point escDeadline;
+  KeyParser parser;  // with the Esc wait ESCDELAY asks for, once the session starts
   SignalRelay signals;
 
   // Session start and end (curses_session.cpp).

@@ -11,6 +11,8 @@
 
 namespace varnidex {
 
+// The terminal as it was, then the death the signal means: the parent (a
+// shell) sees the program end by it. Nothing else in the program ends it.
 void CursesTerminal::Session::dieBy(int signal) {
   end();
   std::fflush(stdout);
@@ -20,7 +22,7 @@ void CursesTerminal::Session::dieBy(int signal) {
   sigaddset(&set, signal);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);
   std::raise(signal);
-  std::_Exit(128 + signal);
+  std::_Exit(128 + signal);  // not reached: the signal's default ends the program
 }
 
 void CursesTerminal::Session::suspend() {

@@ -26,6 +26,13 @@ bool keepsIgnored(int signal) {
   return signal != SIGWINCH && signal != SIGCONT;
 }
 
+// kSignals, then the real-time signals.
+template <typename Action>
+void forEachSignal(Action action) {
+  for (const int signal : SignalRelay::kSignals) action(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX && signal < NSIG; ++signal) action(signal);
+}
+
 }  // namespace
 
 SignalRelay::SignalRelay() {
@@ -36,26 +43,30 @@ SignalRelay::SignalRelay() {
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   readEnd_ = ends[0];
-  wakeWriteEnd = ends[1];
+  writeEnd_ = ends[1];
 }
 
 SignalRelay::~SignalRelay() {
   restore();
-  if (readEnd_ >= 0) ::close(readEnd_);
+  if (wakeWriteEnd == writeEnd_) wakeWriteEnd = -1;
+  for (const int fd : {readEnd_, writeEnd_}) {
+    if (fd >= 0) ::close(fd);
+  }
 }
 
 void SignalRelay::install() {
   if (!saved_.empty()) return;
+  wakeWriteEnd = writeEnd_;
   struct sigaction catcher {};
   catcher.sa_handler = noteSignal;
   sigemptyset(&catcher.sa_mask);
   catcher.sa_flags = SA_RESTART;
-  for (const int signal : kSignals) {
+  forEachSignal([&](int signal) {
     Saved entry{signal, {}};
-    if (::sigaction(signal, nullptr, &entry.previous) != 0) continue;
-    if (entry.previous.sa_handler == SIG_IGN && keepsIgnored(signal)) continue;
+    if (::sigaction(signal, nullptr, &entry.previous) != 0) return;
+    if (entry.previous.sa_handler == SIG_IGN && keepsIgnored(signal)) return;
     if (::sigaction(signal, &catcher, nullptr) == 0) saved_.push_back(entry);
-  }
+  });
 }
 
 void SignalRelay::restore() {
@@ -68,12 +79,12 @@ std::vector<int> SignalRelay::takeArrived() {
   while (readEnd_ >= 0 && ::read(readEnd_, drain, sizeof drain) > 0) {
   }
   std::vector<int> signals;
-  for (const int signal : kSignals) {
+  forEachSignal([&](int signal) {
     if (arrived[signal] != 0) {
       arrived[signal] = 0;
       signals.push_back(signal);
     }
-  }
+  });
   return signals;
 }
 

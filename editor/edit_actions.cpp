@@ -80,9 +80,10 @@ void typeNumber(std::uint8_t key) {
     number = isDigit(key) ? wrap16(number * 10 + (key - '0')) : wrap16(number / 10);
     storeLineValue(number, false);
     drawLine();
-    key = Console::readKey();
+    key = Console::readEntryKey();
   }
-  // The key that quits the editor cancels the entry instead.
+  // The key that quits the editor cancels the entry instead. A key that came
+  // right behind an Esc reads as that Esc here, then reaches the key loop.
   if (actionOf(key) == KeyAction::Quit) number = old;
   storeLineValue(number, true);
   drawLine();

@@ -7,8 +7,6 @@
 #include "config/version.hpp"
 #include "editor/key_loop.hpp"
 #include "editor/program.hpp"
-#include "screen/frame.hpp"
-#include "terminal/text_screen.hpp"
 
 #ifdef _WIN32
 #include <vector>
@@ -61,12 +59,9 @@ int start(int argc, const char* const* argv) {
     return 1;
   }
   PlatformTerminal terminal;
-  varnidex::attachTerminal(&terminal);
-  if (!varnidex::runEditor(argc, argv)) {
-    std::fprintf(stderr, "varnidex: the terminal could not be set up for the full screen\n");
-    return 1;
-  }
-  return 0;
+  const varnidex::EditorExit exit = varnidex::runEditor(terminal, argc, argv);
+  if (!exit.error.empty()) std::fprintf(stderr, "%s\n", exit.error.c_str());
+  return exit.status;
 }
 
 }  // namespace

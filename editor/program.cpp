@@ -88,11 +88,14 @@ void showStatusMessage(const std::string& text) {
 
 }  // namespace
 
-bool runEditor(int argc, const char* const* argv) {
+EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv) {
+  attachTerminal(&terminal);
   gameDirectory = argc == 2 ? argv[1] : ".";
   loadSettings();
   savedCursorShape = TextScreen::getCursorShape();
-  if (!TextScreen::setVideoMode(3)) return false;
+  if (!TextScreen::setVideoMode(3)) {
+    return {1, "varnidex: the terminal could not be set up for the full screen"};
+  }
   TextScreen::setVideoModeRows(3, kScreenRows);
   TextScreen::clearScreen();
   unscrambleNotice();
@@ -104,7 +107,11 @@ bool runEditor(int argc, const char* const* argv) {
         statusText("", std::string(kSettingsFileName) + " could not be read (defaults shown)",
                    fileAsRead.reason));
   }
-  keyLoop();
+  try {
+    keyLoop();
+  } catch (const ProgramEnded& ended) {
+    return {ended.status, {}};
+  }
 }
 
 void loadSettings() {

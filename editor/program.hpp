@@ -1,7 +1,10 @@
 // Start-up and the two ways out of the editor.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "terminal/terminal.hpp"
 
 namespace varnidex {
 
@@ -9,17 +12,26 @@ inline constexpr std::string_view kQuitFarewell = "Thank you for using Varnidex.
 inline constexpr std::string_view kSaveFarewell =
     "Configuration has been saved. Thank you for using Varnidex.\n";
 
-// Takes the game directory from the arguments, loads the settings, sets up the
-// screen and runs the key loop. False where the screen could not be started.
-// A settings file that cannot be read leaves the defaults, and the status row
-// says why.
-bool runEditor(int argc, const char* const* argv);
+// How a run of the editor ended: the exit status main returns, and where the
+// screen could not start, the one line that says so on standard error.
+struct EditorExit {
+  int status = 0;
+  std::string error;
+};
+
+// A whole run on terminal: the game directory from the arguments, the settings
+// loaded, the screen set up, and the key loop until Esc or F10 leaves. A
+// settings file that cannot be read leaves the defaults, and the status row
+// says why. The program-wide state is taken as it is (at start, the defaults,
+// page 1, line 1).
+EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv);
 
 // Loads the settings of gameDirectory into config and remembers what the
 // file held, for the save to compare against.
 void loadSettings();
 
 // Esc: the screen back as it was, a farewell, exit status 0; nothing is written.
+// Ends the run through Console::exitProgram.
 [[noreturn]] void quitWithoutSaving();
 // F10: saves and leaves like quitWithoutSaving. A save that fails leaves the
 // editor running with every edit, and says why on the status row. A file

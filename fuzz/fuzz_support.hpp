@@ -1,4 +1,4 @@
-// What both fuzz targets share: a check that stops the run with a message and
+// What the fuzz targets share: a check that stops the run with a message and
 // a terminal that shows nothing. Their game directories and whole-file reads
 // and writes are those of the tests' support library.
 #pragma once
@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,20 +21,19 @@ inline void require(bool holds, const char* what) {
   std::abort();
 }
 
-// A terminal that shows nothing and ends the program by throwing ProgramEnded.
-struct ProgramEnded {
-  int status;
-};
+// A terminal that shows nothing, gives Esc for every key and notes how the
+// program ended.
 class QuietTerminal : public Terminal {
  public:
   bool begin() override { return true; }
   void end() override { ++endCount; }
   void present(const Grid&, const CursorState&) override {}
-  KeyBytes readKey() override { return KeyBytes{27, 0, false}; }
+  KeyBytes readKey() override { return characterKey(kEsc); }
   void writeOutside(std::string_view text) override { outside += text; }
-  [[noreturn]] void endProgram(int status) override { throw ProgramEnded{status}; }
+  void endProgram(int status) override { endedWith = status; }
 
   int endCount = 0;
+  std::optional<int> endedWith;
   std::string outside;
 };
 

@@ -1,12 +1,14 @@
-// Fuzzes the editor with key streams over a settings file.
+// Fuzzes the editor with key streams over a settings file, through its real
+// start-up and key loop (runEditor, as main runs it).
 // Input: one byte n, then the file (its first min(n, 174) bytes; n = 255
 // means no file at all), then the key bytes. A key byte 0 and the byte after
-// it are one extended key, as the terminal backend delivers them.
+// it are one extended key, as the terminal backend delivers them; 0, 0 and a
+// key after them (one byte, or 0 and a scan code) is that key right behind an
+// Esc, as a terminal sends Alt+key or an Esc and a key typed quickly.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
-#include <set>
 #include <span>
 #include <utility>
 
@@ -15,7 +17,6 @@
 #include "editor/key_loop.hpp"
 #include "editor/program.hpp"
 #include "fuzz/fuzz_support.hpp"
-#include "screen/frame.hpp"
 #include "screen/program_state.hpp"
 #include "screen/setting_lines.hpp"
 #include "terminal/text_screen.hpp"
@@ -29,30 +30,6 @@ constexpr std::uint8_t kNoFile = 255;
 // Thrown when the keys run out: the run ends there, whatever the editor was doing.
 struct KeysEnded {};
 
-class ScriptTerminal : public QuietTerminal {
- public:
-  explicit ScriptTerminal(std::span<const std::uint8_t> keys) : keys_(keys) {}
-
-  // The cursor is the only mark of the selection: whenever the editor waits
-  // for a key, it stands visible on the selected line's row.
-  void present(const Grid&, const CursorState& cursor) override {
-    const SettingLine* line = findLine(currentPage, currentLine);
-    require(line != nullptr, "the selection is a line of the catalogue");
-    require(cursor.visible, "the cursor shows while a key is awaited");
-    require(cursor.row == line->row, "the cursor stands on the selected line");
-  }
-  KeyBytes readKey() override {
-    if (next_ >= keys_.size()) throw KeysEnded{};
-    const std::uint8_t byte = keys_[next_++];
-    if (byte == 0 && next_ < keys_.size()) return KeyBytes{0, keys_[next_++], true};
-    return KeyBytes{byte, 0, false};
-  }
-
- private:
-  std::span<const std::uint8_t> keys_;
-  std::size_t next_ = 0;
-};
-
 // The bytes of the image that hold a line's setting.
 std::pair<std::size_t, std::size_t> bytesOf(const SettingLine& line) {
   const FieldInfo& field = fieldInfo(line.field);
@@ -61,22 +38,14 @@ std::pair<std::size_t, std::size_t> bytesOf(const SettingLine& line) {
   return {start, start + 2};
 }
 
-// Whether a key byte at the top of the key loop stores into the selected line.
-bool stores(KeyAction action, const LineRule& rule) {
-  switch (action) {
-    case KeyAction::StepUp:
-    case KeyAction::StepDown:
-      return true;
-    case KeyAction::ToggleLine:
-      return rule.enterSteps;
-    case KeyAction::TypeNumber:
-      return rule.digitEntry;
-    default:
-      return false;
-  }
+bool holdsItsBytes(const SettingLine& line, const Config::Image& a, const Config::Image& b) {
+  const auto [from, to] = bytesOf(line);
+  return std::equal(a.begin() + static_cast<std::ptrdiff_t>(from),
+                    a.begin() + static_cast<std::ptrdiff_t>(to),
+                    b.begin() + static_cast<std::ptrdiff_t>(from));
 }
 
-// A line once stored by the editor holds a value its rule allows.
+// A line the editor has stored into holds a value its rule allows.
 void checkEdited(const LineRule& rule) {
   const SettingLine& line = *rule.line;
   switch (line.format) {
@@ -104,24 +73,85 @@ void checkEdited(const LineRule& rule) {
   }
 }
 
-bool footerShowsPage() {
+bool footerShowsPage(const Grid& grid) {
   const std::string expected =
       "page " + std::to_string(currentPage) + "/" + std::to_string(kPageCount);
-  return screenState().grid.row(49).find(expected) != std::string::npos;
+  return grid.row(49).find(expected) != std::string::npos;
 }
 
-void checkExit(KeyAction action, int status, const ScriptTerminal& terminal,
-               const support::ScratchDir& directory,
-               const std::optional<std::vector<std::uint8_t>>& fileBefore) {
+// Hands out the scripted keys, and checks the editor each time it waits for
+// one: between two key reads only the line selected at the first may change,
+// and every other line it changed holds a value its rule allows. (The
+// selected line may be in the middle of digit entry.)
+class ScriptTerminal : public QuietTerminal {
+ public:
+  ScriptTerminal(std::span<const std::uint8_t> keys, const Config::Image& loaded)
+      : keys_(keys), loaded_(loaded), before_(loaded) {}
+
+  void present(const Grid& grid, const CursorState& cursor) override {
+    const SettingLine* line = findLine(currentPage, currentLine);
+    require(line != nullptr, "the selection is a line of the catalogue");
+    // The cursor is the only mark of the selection.
+    require(cursor.visible, "the cursor shows while a key is awaited");
+    require(cursor.row == line->row, "the cursor stands on the selected line");
+    require(footerShowsPage(grid), "the footer shows the current page");
+
+    const Config::Image& now = config.image();
+    require(selected_ != nullptr || now == loaded_, "start-up changes no setting");
+    for (const SettingLine& each : kSettingLines) {
+      const bool changed = !holdsItsBytes(each, now, before_);
+      require(!changed || &each == selected_, "a key changes only the setting it edits");
+      if (&each != line && !holdsItsBytes(each, now, loaded_)) {
+        checkEdited(*lineRule(each.page, each.line));
+      }
+    }
+    if (selected_ != nullptr && currentPage != selected_->page) {
+      const int code = last_.extended ? last_.scanCode : last_.character;
+      require(code == scanByte(ScanCode::PgUp) || code == scanByte(ScanCode::PgDn),
+              "only the page keys change the page");
+      require(currentLine == 1, "a new page starts on its first line");
+    }
+    before_ = now;
+    selected_ = line;
+  }
+
+  KeyBytes readKey() override {
+    if (next_ >= keys_.size()) throw KeysEnded{};
+    const bool afterEsc = keys_[next_] == 0 && next_ + 1 < keys_.size() && keys_[next_ + 1] == 0;
+    if (afterEsc) next_ += 2;
+    if (next_ >= keys_.size()) throw KeysEnded{};
+    const std::uint8_t byte = keys_[next_++];
+    last_ = characterKey(byte);
+    if (byte == 0 && next_ < keys_.size()) last_ = KeyBytes{0, keys_[next_++], true};
+    last_.escPrefixed = afterEsc;
+    return last_;
+  }
+
+  const KeyBytes& lastKey() const { return last_; }
+
+ private:
+  std::span<const std::uint8_t> keys_;
+  std::size_t next_ = 0;
+  Config::Image loaded_;
+  Config::Image before_;
+  const SettingLine* selected_ = nullptr;
+  KeyBytes last_;
+};
+
+// The run ended by itself: by the key it read last, Esc or one that saves.
+void checkExit(int status, const ScriptTerminal& terminal, const support::ScratchDir& directory,
+               const std::optional<support::Bytes>& fileBefore) {
   require(status == 0, "the editor always ends with status 0");
   require(terminal.endCount == 1, "the terminal is given back once");
+  require(terminal.endedWith == 0, "the terminal is told the program ends, with its status");
   const auto file = support::tryReadBytes(directory.settingsFile());
-  if (action == KeyAction::Quit) {
+  const KeyBytes& last = terminal.lastKey();
+  // An extended key whose scan code is a byte of the key map acts as that byte.
+  if (actionOf(last.extended ? last.scanCode : last.character) == KeyAction::Quit) {
     require(file == fileBefore, "Esc writes nothing");
     require(terminal.outside == kQuitFarewell, "Esc says the quit farewell");
     return;
   }
-  require(action == KeyAction::SaveAndQuit, "only Esc and F10 end the editor");
   const Config::Image& image = config.image();
   require(file && std::equal(file->begin(), file->end(), image.begin(), image.end()),
           "F10 writes exactly the record's image");
@@ -138,8 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace varnidex;
   using namespace varnidex::fuzz;
   static const support::ScratchDir directory(support::ScratchDir::Place::memory);
-  static const bool noticeReadable = (unscrambleNotice(), true);
-  (void)noticeReadable;
+  static const auto storedNotice = notice;
   if (size == 0) return 0;
 
   std::error_code error;
@@ -151,60 +180,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     support::writeBytes(directory.settingsFile(), input.first(fileSize));
   }
   const auto fileBefore = support::tryReadBytes(directory.settingsFile());
+  Config::Image loaded = Config{}.image();
+  std::copy_n(input.begin(), fileSize, loaded.begin());
 
-  // The start of the editor, up to its key loop.
-  ScriptTerminal terminal(input.subspan(fileSize));
-  attachTerminal(&terminal);
-  gameDirectory = directory.path().string();
+  // The program-wide state as a new run of the program finds it.
   config.setDefaults();
-  loadSettings();
-  savedCursorShape = TextScreen::getCursorShape();
   currentPage = 1;
   currentLine = 1;
-  TextScreen::setVideoMode(3);
-  TextScreen::setVideoModeRows(3, kScreenRows);
-  TextScreen::clearScreen();
-  drawHeader();
-  drawFooter();
+  notice = storedNotice;
 
-  // The key loop, with the invariants checked between two of its keys.
-  std::set<std::pair<int, int>> edited;
+  ScriptTerminal terminal(input.subspan(fileSize), loaded);
+  const std::string path = directory.path().string();
+  const char* argv[] = {"varnidex", path.c_str()};
   try {
-    drawPage();
-    TextScreen::setTextPosition(4, 27);
-    for (;;) {
-      const std::uint8_t key = Console::readKey();
-      const auto rule = lineRule(currentPage, currentLine);
-      require(rule.has_value(), "the selection is a line of the catalogue");
-      const KeyAction action = actionOf(key);
-      const std::int16_t page = currentPage;
-      const Config::Image before = config.image();
-      const bool storing = stores(action, *rule);
-      try {
-        dispatchKey(key);
-      } catch (const ProgramEnded& ended) {
-        checkExit(action, ended.status, terminal, directory, fileBefore);
-        break;
-      }
-
-      const auto [from, to] = bytesOf(*rule->line);
-      const Config::Image& after = config.image();
-      for (std::size_t i = 0; i < after.size(); ++i) {
-        if (!storing || i < from || i >= to)
-          require(after[i] == before[i], "a key changes only the setting it edits");
-      }
-      if (storing) edited.insert({rule->line->page, rule->line->line});
-      for (const auto& [p, l] : edited) checkEdited(*lineRule(p, l));
-
-      require(findLine(currentPage, currentLine) != nullptr, "the selection stays on the page");
-      if (currentPage != page) {
-        require(action == KeyAction::PageUp || action == KeyAction::PageDown,
-                "only the page keys change the page");
-        require(currentLine == 1, "a new page starts on its first line");
-      }
-      require(footerShowsPage(), "the footer shows the current page");
-    }
+    const EditorExit exit = runEditor(terminal, 2, argv);
+    require(exit.error.empty(), "the screen starts");
+    checkExit(exit.status, terminal, directory, fileBefore);
   } catch (const KeysEnded&) {
+    require(!terminal.endedWith, "the program has not ended while it reads keys");
   }
   TextScreen::setVideoMode(-1);
   clearStatusMessage();

@@ -2,6 +2,7 @@
 // follow a 0 for a key without one, as a PC keyboard gives them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace varnidex {
@@ -11,6 +12,9 @@ struct KeyBytes {
   std::uint8_t character = 0;
   std::uint8_t scanCode = 0;  // of a key without a character code
   bool extended = false;      // character is 0 and scanCode follows it
+  // The key came right behind an Esc, within the Esc wait: Alt held with it,
+  // or Esc pressed just before it, which a terminal cannot tell apart.
+  bool escPrefixed = false;
 };
 
 // The scan code of every key the editor has no use for (Alt+key, unknown
@@ -42,6 +46,15 @@ enum class ScanCode : std::uint8_t {
   F11 = 133,
   F12 = 134,
   Unknown = kUnknownScanCode,
+};
+
+// Every scan code a key can have.
+inline constexpr std::array kScanCodes{
+    ScanCode::F1,   ScanCode::F2,   ScanCode::F3,      ScanCode::F4,   ScanCode::F5,
+    ScanCode::F6,   ScanCode::F7,   ScanCode::F8,      ScanCode::F9,   ScanCode::F10,
+    ScanCode::Home, ScanCode::Up,   ScanCode::PgUp,    ScanCode::Left, ScanCode::Right,
+    ScanCode::End,  ScanCode::Down, ScanCode::PgDn,    ScanCode::Ins,  ScanCode::Del,
+    ScanCode::F11,  ScanCode::F12,  ScanCode::Unknown,
 };
 
 // The byte of a scan code as the editor reads it after the 0.

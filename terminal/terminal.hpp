@@ -1,4 +1,15 @@
 // Terminal: what the text screen needs from a real terminal (or a test's stand-in).
+//
+// A backend implements the functions below. Two of them have duties beyond
+// their names:
+// - readKey delivers one key press. A key that arrived right behind an Esc,
+//   within the Esc wait (a terminal sends Alt+key so), comes with escPrefixed
+//   set; a backend that sees Alt itself (a console with key events) delivers
+//   Alt+key as kUnknownKey instead. Never a bare 27 for anything but Esc.
+// - endProgram must return: it flushes the console output, and the end of the
+//   program then unwinds to main (see ProgramEnded), which returns the status.
+//   Only signals that end the program may end the process in a backend: the
+//   terminal restored first, then the death by that signal.
 #pragma once
 
 #include <cstdint>
@@ -34,8 +45,9 @@ class Terminal {
   virtual KeyBytes readKey() = 0;
   // Console output while no session runs (the farewell line).
   virtual void writeOutside(std::string_view text) = 0;
-  // Ends the program, flushing what was written outside the session.
-  [[noreturn]] virtual void endProgram(int status) = 0;
+  // The program ends with status once this returns: flush what was written
+  // outside the session. Called after the session has ended.
+  virtual void endProgram(int status) = 0;
 };
 
 }  // namespace varnidex

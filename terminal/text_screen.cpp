@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "terminal/utf8.hpp"
@@ -70,6 +68,47 @@ void writeItem(std::string text) {
   state.width = 0;
   if (text.size() < width) text.insert(0, width - text.size(), ' ');
   writeConsole(text);
+}
+
+// The next key press: one held back behind an Esc, else the terminal's, once
+// the grid and the cursor are shown.
+KeyBytes nextKeyPress() {
+  if (state.heldKey) {
+    const KeyBytes key = *state.heldKey;
+    state.heldKey.reset();
+    return key;
+  }
+  if (state.inSession) {
+    const CursorState cursor{state.row, std::clamp(state.column, 1, kScreenColumns),
+                             state.cursorShape != kHiddenCursor, state.cursorShape};
+    state.terminal->present(state.grid, cursor);
+  }
+  return state.terminal->readKey();
+}
+
+// The next key byte; a key after an Esc is the Esc and then that key where
+// escThenKey is set, else a key nothing acts on.
+std::uint8_t nextKeyByte(bool escThenKey) {
+  if (state.pendingScanCode) {
+    state.pendingScanCode = false;
+    return state.scanCode;
+  }
+  if (state.terminal == nullptr && !state.heldKey) return kEsc;
+  KeyBytes key = nextKeyPress();
+  if (key.escPrefixed) {
+    if (escThenKey) {
+      key.escPrefixed = false;
+      state.heldKey = key;
+      return kEsc;
+    }
+    key = kUnknownKey;
+  }
+  if (key.extended) {
+    state.pendingScanCode = true;
+    state.scanCode = key.scanCode;
+    return 0;
+  }
+  return key.character;
 }
 
 void resetModeState() {
@@ -157,23 +196,11 @@ void setCursorShape(std::uint16_t shape) {
 namespace Console {
 
 std::uint8_t readKey() {
-  if (state.pendingScanCode) {
-    state.pendingScanCode = false;
-    return state.scanCode;
-  }
-  if (state.terminal == nullptr) return kEsc;
-  if (state.inSession) {
-    const CursorState cursor{state.row, std::clamp(state.column, 1, kScreenColumns),
-                             state.cursorShape != kHiddenCursor, state.cursorShape};
-    state.terminal->present(state.grid, cursor);
-  }
-  const KeyBytes key = state.terminal->readKey();
-  if (key.extended) {
-    state.pendingScanCode = true;
-    state.scanCode = key.scanCode;
-    return 0;
-  }
-  return key.character;
+  return nextKeyByte(false);
+}
+
+std::uint8_t readEntryKey() {
+  return nextKeyByte(true);
 }
 
 void writeText(std::string_view text) {
@@ -208,8 +235,7 @@ void setFixed() {
 
 void exitProgram(int status) {
   if (state.terminal != nullptr) state.terminal->endProgram(status);
-  std::fflush(stdout);
-  std::_Exit(status);
+  throw ProgramEnded{status};
 }
 
 }  // namespace Console

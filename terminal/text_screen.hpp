@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "terminal/dos_colors.hpp"
@@ -29,6 +30,7 @@ struct ScreenState {
   bool fixed = false;
   bool pendingScanCode = false;  // the second byte of an extended key is due
   std::uint8_t scanCode = 0;
+  std::optional<KeyBytes> heldKey;  // read after an Esc that readEntryKey gave first
   Terminal* terminal = nullptr;
 };
 
@@ -57,17 +59,30 @@ int visibleColumns();
 void setCursorShape(std::uint16_t shape);
 }  // namespace TextScreen
 
+// How the program ends: Console::exitProgram throws it, and the entry point
+// that catches it (runEditor, a probe's main) returns its status from main.
+// Nothing below main ends the process, so a test sees the end as a result.
+struct ProgramEnded {
+  int status;
+};
+
 namespace Console {
 // Waits for a key: one byte 0..255; a key without a character code gives 0,
-// then its scan code on the next call.
+// then its scan code on the next call. A key that came right behind an Esc
+// (Alt+key, as a terminal sends it) is a key of its own, which nothing acts
+// on: it reads as 0, then kUnknownScanCode.
 std::uint8_t readKey();
+// The same for digit entry, where a key that came right behind an Esc is
+// that Esc and then the key: 27 now, the key's own bytes on the next calls.
+std::uint8_t readEntryKey();
 void writeText(std::string_view text);
 void writeInteger(std::int32_t value);
 void writeReal(double value);
 void setWidth(int n);
 void setPrecision(int n);
 void setFixed();
-// Ends the program with an exit status; console output is flushed.
+// Ends the program with an exit status: the terminal's endProgram flushes the
+// console output, then ProgramEnded carries the status out to main.
 [[noreturn]] void exitProgram(int status);
 }  // namespace Console
 

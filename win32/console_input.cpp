@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 
+#include "terminal/text_screen.hpp"
 #include "win32/console_keys.hpp"
 #include "win32/console_session.hpp"
 
@@ -94,7 +94,7 @@ void consoleRestored() {
 void ConsoleTerminal::Session::leaveWithoutSaving() {
   stop();
   std::fflush(stdout);
-  std::exit(kInterruptedStatus);
+  throw ProgramEnded{kInterruptedStatus};
 }
 
 KeyBytes ConsoleTerminal::Session::readKey() {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "win32/console_keys.hpp"
@@ -229,9 +228,8 @@ void ConsoleTerminal::writeOutside(std::string_view text) {
   }
 }
 
-void ConsoleTerminal::endProgram(int status) {
+void ConsoleTerminal::endProgram(int) {
   std::fflush(stdout);
-  std::exit(status);
 }
 
 }  // namespace varnidex

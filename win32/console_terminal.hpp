@@ -32,10 +32,11 @@ class ConsoleTerminal final : public Terminal {
   int columnCount() const override;
   // Also handles, without delivering them: Ctrl-L and size changes (the
   // screen is shown again), and Ctrl-C, Ctrl-Break or the closing of the
-  // window, which end the program without saving once the console is restored.
+  // window, which end the program without saving once the console is
+  // restored: ProgramEnded carries their status out to main.
   KeyBytes readKey() override;
   void writeOutside(std::string_view text) override;
-  [[noreturn]] void endProgram(int status) override;
+  void endProgram(int status) override;
 
  private:
   struct Session;

@@ -93,6 +93,19 @@ TEST_F(EndToEndTest, EveryKindOfEditShowsOnItsLineAndF10SavesExactlyTheEdits) {
   EXPECT_EQ(directoryListing(), std::set<std::string>{"varnidex.hst"});
 }
 
+// Esc and a key typed within the Esc wait during digit entry: the Esc takes
+// the entry back, then the key acts.
+TEST_F(EndToEndTest, EscAndDownTypedQuicklyEndTheEntryWithTheOldValueThenMove) {
+  const auto pane = start();
+  ASSERT_TRUE(selected(*pane, 24, "yes", 4));
+  pane->keys({"Down", "5", "Escape", "Down"});
+  ASSERT_TRUE(selected(*pane, 24, " 150", 6));
+  EXPECT_EQ(pane->line(5).substr(23, 4), " 100") << pane->describe();
+  pane->keys({"F10"});
+  ASSERT_TRUE(endedWith(*pane, kSaveFarewell));
+  EXPECT_EQ(fileBytes(), imageOf(Config()));
+}
+
 TEST_F(EndToEndTest, CapitalDSavesLikeF10) {
   Config odd;
   odd.set_cmrd_race(Lizards, 5);  // kept as it is: only edited lines change

@@ -78,7 +78,8 @@ TEST_F(EndToEndTest, ANarrowTerminalShowsTheWholeReasonOfAFailedSave) {
   const auto pane = start(40, 10, missing.string());
   ASSERT_TRUE(selected(*pane, 5, "Stargates enabled: yes"));
   pane->keys({"Up"});  // the last line of page 1, in the right half of the screen
-  ASSERT_TRUE(waitUntil([&] { return pane->line(1).find("Varnidex") == std::string::npos; }))
+  // The title keeps the first line, moved across with the view.
+  ASSERT_TRUE(waitUntil([&] { return !pane->line(1).starts_with("Varnidex v"); }))
       << pane->describe();
   pane->keys({"F10"});
   const std::string message = "Not saved: No such file or directory";

@@ -121,5 +121,36 @@ TEST_F(KeyLoopTest, CapitalDSavesLikeF10) {
   EXPECT_EQ(saved.get_nova_delay(), 42);
 }
 
+// A key that came right behind an Esc (typed quickly after it, or with Alt):
+// in digit entry the Esc takes the entry back and the key then acts as
+// itself; elsewhere it is a key nothing acts on, so that it never quits.
+TEST_F(KeyLoopTest, AKeyRightBehindAnEscEndsDigitEntryAsEscAndThenActs) {
+  terminal.type("5").pressExtended(Down).afterEsc();
+  EXPECT_EQ(keysOn(1, 2), std::nullopt);
+  EXPECT_EQ(valueOf(1, 2), 100);
+  EXPECT_EQ(shownValue(1, 2, 4), " 100");
+  EXPECT_EQ(currentLine, 3);
+
+  // The digit starts a new entry on the value the Esc brought back.
+  terminal.type("5").type("3").afterEsc().type("\r");
+  EXPECT_EQ(keysOn(1, 2), std::nullopt);
+  EXPECT_EQ(valueOf(1, 2), 1003);
+
+  const Grid before = screenState().grid;
+  terminal.type("x").afterEsc().pressExtended(Down).afterEsc().pressExtended(F10).afterEsc();
+  terminal.press(kEnter).afterEsc().type("+").afterEsc();
+  EXPECT_EQ(keysOn(1, 2), std::nullopt);
+  EXPECT_EQ(currentLine, 2);
+  EXPECT_EQ(valueOf(1, 2), 1003);
+  EXPECT_EQ(screenState().grid, before);
+
+  // Esc then F10 in an entry: the old value is saved.
+  terminal.type("7").pressExtended(F10).afterEsc();
+  EXPECT_EQ(keysOn(1, 2), 0);
+  Config saved;
+  saved.load(directory.string());
+  EXPECT_EQ(saved.get_stargate_cost_tritanium(), 1003);
+}
+
 }  // namespace
 }  // namespace varnidex

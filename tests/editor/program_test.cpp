@@ -33,13 +33,12 @@ class ProgramTest : public EditorTest {
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     try {
-      EXPECT_TRUE(runEditor(static_cast<int>(argv.size()), argv.data()));
+      const EditorExit exit = runEditor(terminal, static_cast<int>(argv.size()), argv.data());
+      EXPECT_EQ(exit.error, "");
+      return exit.status;
     } catch (const ScriptEnded&) {
       return std::nullopt;
-    } catch (const ProgramEnded& ended) {
-      return ended.status;
     }
-    return -1;
   }
   // A settings file with values the editor would never write.
   Config::Image oddImage() {
@@ -76,12 +75,17 @@ TEST_F(ProgramTest, TheFirstScreenShowsTheFileInLightGrey) {
   EXPECT_EQ(terminal.presentedCursor.column, 27);
 }
 
+// The run ends as a result the caller sees: the key loop is left with the
+// status, the terminal is told, and no key after Esc is read.
 TEST_F(ProgramTest, EscLeavesTheFileAsItWasAndSaysGoodbye) {
   writeFile(oddImage());
   const auto before = fileBytes();
   terminal.type("+").pressExtended(Down).type("5\r");
-  terminal.press(27);
+  terminal.press(27).type("+");
   EXPECT_EQ(run({directory.string()}), 0);
+  EXPECT_EQ(terminal.keys.size(), 1u);
+  EXPECT_EQ(terminal.endedWith, 0);
+  EXPECT_EQ(terminal.endProgramCount, 1);
   EXPECT_EQ(fileBytes(), before);
   EXPECT_EQ(terminal.endCount, 1);
   EXPECT_EQ(terminal.outside, "Thank you for using Varnidex.\n");
@@ -100,6 +104,7 @@ TEST_F(ProgramTest, F10SavesExactlyTheEditedImage) {
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin(),
                          [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
   EXPECT_EQ(terminal.outside, "Configuration has been saved. Thank you for using Varnidex.\n");
+  EXPECT_EQ(terminal.endedWith, 0);
 }
 
 TEST_F(ProgramTest, AFailedSaveKeepsTheEditorRunningAndSaysWhy) {
@@ -107,6 +112,7 @@ TEST_F(ProgramTest, AFailedSaveKeepsTheEditorRunningAndSaysWhy) {
   terminal.type("+").pressExtended(F10);
   EXPECT_EQ(run({missing.string()}), std::nullopt);
   EXPECT_EQ(terminal.endCount, 0);
+  EXPECT_EQ(terminal.endedWith, std::nullopt);
   EXPECT_EQ(config.get_stargates_enabled(), 0);  // the edit is still there
   const std::string status = row(kStatusRow);
   // The path is shortened from the left to fit the row.
@@ -234,7 +240,10 @@ TEST_F(ProgramTest, AFailedSaveOnANarrowTerminalKeepsItsReasonWhole) {
 TEST_F(ProgramTest, AScreenThatCannotStartIsReported) {
   terminal.beginSucceeds = false;
   const char* argv[] = {"varnidex"};
-  EXPECT_FALSE(runEditor(1, argv));
+  const EditorExit exit = runEditor(terminal, 1, argv);
+  EXPECT_EQ(exit.status, 1);
+  EXPECT_EQ(exit.error, "varnidex: the terminal could not be set up for the full screen");
+  EXPECT_EQ(terminal.presentCount, 0);
 }
 
 }  // namespace

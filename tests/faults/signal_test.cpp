@@ -1,4 +1,4 @@
-// SIGINT, SIGTERM, SIGHUP and SIGQUIT at random moments of a run, also while
+// Signals that end the program, at random moments of a run, also while
 // digits are typed and while F10 saves: the terminal is given back, and the
 // file is the old or the new image, never torn, with no temp file beside it.
 #include <signal.h>
@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -88,17 +89,57 @@ TEST_P(SignalMomentTest, GivesTheTerminalBackAndLeavesTheOldOrTheNewFile) {
   EXPECT_EQ(directoryListing(), std::set<std::string>{kSettingsName});
 }
 
+// Every other signal that ends a program by default, sent while the editor
+// waits for a key: first the terminal is the shell's again (its modes as
+// `stty -g` shows them, the normal screen), then the program ends by the
+// signal. The launcher forbids core files, so those that dump one leave none.
+class StraySignalTest : public FaultTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StraySignalTest, RestoresTheTerminalThenEndsByTheSignal) {
+  const int signal = GetParam();
+  writeFile(oldImage());
+  const std::string modesBefore = directory.string() + ".stty";
+  const auto pane = startThrough({"/bin/sh", "-c", "stty -g >\"$0\" && exec \"$@\"", modesBefore},
+                                 directory.string());
+  ASSERT_TRUE(selected(*pane, 24, "yes", 4));
+  ASSERT_EQ(kill(programPid(), signal), 0);
+  ASSERT_TRUE(endsAs("signal " + std::to_string(signal))) << pane->describe();
+
+  EXPECT_TRUE(terminalRestored(*pane));
+  const Finished modes = runProgram({"stty", "-g", "-F", pane->format("#{pane_tty}")});
+  std::ifstream before(modesBefore);
+  std::string expected;
+  std::getline(before, expected);
+  std::filesystem::remove(modesBefore);
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(modes.out, expected + "\n");
+  EXPECT_EQ(pane->everything().find("Thank you"), std::string::npos);
+  EXPECT_EQ(fileBytes(), oldImage());
+  EXPECT_EQ(directoryListing(), std::set<std::string>{kSettingsName});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StraySignalTest,
+                         ::testing::Values(SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF,
+                                           SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT, SIGRTMIN,
+                                           SIGRTMIN + 1, SIGRTMAX),
+                         [](const ::testing::TestParamInfo<int>& row) {
+                           if (row.param >= SIGRTMIN) {
+                             return "RTMIN" + std::to_string(row.param - SIGRTMIN);
+                           }
+                           return std::string(sigabbrev_np(row.param));
+                         });
+
 std::string caseName(const ::testing::TestParamInfo<std::tuple<int, Moment>>& row) {
   static const char* const moments[] = {"Anytime", "DigitEntry", "Saving"};
   return std::string(sigabbrev_np(std::get<0>(row.param))) +
          moments[static_cast<int>(std::get<1>(row.param))];
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalMomentTest,
-                         ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
-                                            ::testing::Values(Moment::Anytime, Moment::DigitEntry,
-                                                              Moment::Saving)),
-                         caseName);
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalMomentTest,
+    ::testing::Combine(::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM),
+                       ::testing::Values(Moment::Anytime, Moment::DigitEntry, Moment::Saving)),
+    caseName);
 
 }  // namespace
 }  // namespace varnidex::e2e

@@ -16,11 +16,6 @@ namespace varnidex {
 // never returns on its own still ends in a test.
 struct ScriptEnded {};
 
-// Thrown by endProgram in place of ending the test process.
-struct ProgramEnded {
-  int status;
-};
-
 class FakeTerminal : public Terminal {
  public:
   // Each byte of text is one key press with that character code.
@@ -35,6 +30,12 @@ class FakeTerminal : public Terminal {
   // A key without character code: read as 0, then its scan code.
   FakeTerminal& pressExtended(ScanCode code) {
     keys.push_back(extendedKey(code));
+    return *this;
+  }
+  // The last key pressed came right behind an Esc, as a terminal sends
+  // Alt+key or an Esc and a key typed quickly.
+  FakeTerminal& afterEsc() {
+    keys.back().escPrefixed = true;
     return *this;
   }
 
@@ -56,7 +57,10 @@ class FakeTerminal : public Terminal {
     return key;
   }
   void writeOutside(std::string_view text) override { outside += text; }
-  [[noreturn]] void endProgram(int status) override { throw ProgramEnded{status}; }
+  void endProgram(int status) override {
+    endedWith = status;
+    ++endProgramCount;
+  }
 
   std::deque<KeyBytes> keys;
   int width = kScreenColumns;
@@ -64,6 +68,8 @@ class FakeTerminal : public Terminal {
   int beginCount = 0;
   int endCount = 0;
   int presentCount = 0;
+  std::optional<int> endedWith;  // the status endProgram was given
+  int endProgramCount = 0;
   std::optional<Grid> presentedGrid;
   CursorState presentedCursor;
   std::string outside;

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "tests/screen/screen_fixture.hpp"
@@ -236,13 +237,16 @@ TEST_F(TextScreenTest, ConsoleOutputOutsideTheSessionGoesToTheTerminalsOutside) 
   EXPECT_EQ(row(1), fullRow(""));
 }
 
-TEST_F(TextScreenTest, ExitProgramEndsThroughTheTerminalWithItsStatus) {
+TEST_F(TextScreenTest, ExitProgramEndsThroughTheTerminalAndCarriesItsStatusOut) {
+  std::optional<int> status;
   try {
-    Console::exitProgram(0);
+    Console::exitProgram(3);
   } catch (const ProgramEnded& ended) {
-    EXPECT_EQ(ended.status, 0);
-    return;
+    status = ended.status;
   }
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(terminal.endedWith, 3);
+  EXPECT_EQ(terminal.endProgramCount, 1);
 }
 
 TEST_F(TextScreenTest, ReadKeyPresentsTheGridAndTheCursor) {

@@ -138,8 +138,23 @@ TEST(CursesOutput, ASmallChangeCostsAFewBytesAndNoColourChange) {
   }
 }
 
-// The probe (page 1) at 80x24, with or without a message on the status row,
-// which keeps the bottom line while the lines above it scroll.
+TEST(CursesOutput, ACellOutsidePairZeroIsSentInItsColoursAfterPairZeroChanged) {
+  // Bright white first, so that pair 0 is bright white on black; then light
+  // grey, which pair 0 follows; then one cell bright white again, with a
+  // character that was shown bright white before.
+  const CursorState atNumber{5, 26, true};
+  Grid lit = page(7);
+  lit.cell(5, 25) = Cell{U'a', 15, 0, false};
+  const std::vector<std::string> sent =
+      outputOf({{page(15), atNumber}, {page(7), atNumber}, {lit, atNumber}});
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_NE(sent.back().find('a'), std::string::npos) << escaped(sent.back());
+  EXPECT_TRUE(setsAttributes(sent.back())) << escaped(sent.back());
+}
+
+// The probe (page 1) at 80x24, with or without a message on the status row:
+// the title keeps the top line and the key help or the message the bottom one
+// while the lines between them scroll.
 TEST(CursesOutput, AViewThatScrollsByALineShowsTheLinesMovedAndTheNewOne) {
   ASSERT_TRUE(support::tmuxAvailable()) << "tmux is needed (scripts/setup installs it)";
   for (const bool status : {false, true}) {
@@ -152,12 +167,16 @@ TEST(CursesOutput, AViewThatScrollsByALineShowsTheLinesMovedAndTheNewOne) {
       pane.type("!");
       ASSERT_TRUE(support::waitUntil([&] { return pane.line(24).starts_with("STATUS MESSAGE"); }));
     }
-    const int bottom = status ? 23 : 24;  // the last line that scrolls
+    const std::string title = pane.line(1);
+    const std::string bottomLine = pane.line(24);
+    constexpr int top = 2;      // the first line that scrolls
+    constexpr int bottom = 23;  // the last one
     // Down until the selection is on the bottom line, then once more: the view
     // moves down. Then Up to the top line and once more: it moves up.
     for (const char* key : {"Down", "Up"}) {
       SCOPED_TRACE(key);
-      const int edge = std::string(key) == "Down" ? bottom : 1;
+      const bool down = std::string(key) == "Down";
+      const int edge = down ? bottom : top;
       for (int presses = 0; pane.cursor().row != edge; ++presses) {
         ASSERT_LT(presses, 80) << pane.describe();
         const int row = pane.cursor().row;
@@ -171,22 +190,29 @@ TEST(CursesOutput, AViewThatScrollsByALineShowsTheLinesMovedAndTheNewOne) {
         return pane.line(edge) != before[static_cast<std::size_t>(edge - 1)];
       })) << pane.describe();
       // How far the lines moved: where the first line that stayed now is.
-      const bool down = edge == bottom;
+      const int band = bottom - top + 1;
       int shift = 1;
-      while (shift < bottom && pane.line(down ? 1 : 1 + shift) !=
-                                   before[static_cast<std::size_t>(down ? shift : 0)]) {
+      while (shift < band &&
+             pane.line(down ? top : top + shift) !=
+                 before[static_cast<std::size_t>(down ? top + shift - 1 : top - 1)]) {
         ++shift;
       }
-      ASSERT_LT(shift, bottom) << pane.describe();
-      for (int line = 1; line + shift <= bottom; ++line) {
+      ASSERT_LT(shift, band) << pane.describe();
+      for (int line = top; line + shift <= bottom; ++line) {
         const int now = down ? line : line + shift;
         const int was = down ? line + shift : line;
         EXPECT_EQ(pane.line(now), before[static_cast<std::size_t>(was - 1)]) << "line " << now;
       }
       EXPECT_EQ(pane.cursor().row, edge);
       EXPECT_NE(pane.line(edge).find_first_not_of(' '), std::string::npos) << pane.describe();
-      if (status) {
-        EXPECT_TRUE(pane.line(24).starts_with("STATUS MESSAGE")) << pane.describe();
+      EXPECT_EQ(pane.line(1), title) << pane.describe();
+      EXPECT_EQ(pane.line(24), bottomLine) << pane.describe();
+      // Two more rows down, so that the top line shows a setting line below
+      // the first one: Up from there scrolls, where Up from line 1 would wrap.
+      for (int more = 0; down && more < 2; ++more) {
+        const std::string last = pane.line(bottom);
+        pane.keys({key});
+        ASSERT_TRUE(support::waitUntil([&] { return pane.line(bottom) != last; }));
       }
     }
     pane.keys({"Escape"});

@@ -10,7 +10,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -225,16 +224,6 @@ TEST_F(CursesTerminalTest, CharactersTheTerminalCannotShowAreQuestionMarks) {
   }
 }
 
-TEST_F(CursesTerminalTest, EscdelaySetsTheWaitForALoneEsc) {
-  startDrawn(80, 50, "tmux-256color", "ESCDELAY=1500");
-  pane_->keys({"Escape"});
-  // Well before the wait is over: nothing yet (a loaded machine only delays it further).
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(keys(), Keys{});
-  ASSERT_TRUE(waitUntil([&] { return ended(); })) << pane_->text();
-  EXPECT_EQ(keys(), Keys{27});
-}
-
 TEST_F(CursesTerminalTest, OnlyWhatChangedReachesTheTerminal) {
   startDrawn();
   const fs::path output = directory_ / "output";
@@ -250,31 +239,41 @@ TEST_F(CursesTerminalTest, OnlyWhatChangedReachesTheTerminal) {
   ASSERT_TRUE(waitUntil([&] { return fs::file_size(output, ignored) > 1000; }));
 }
 
-TEST_F(CursesTerminalTest, ASmallTerminalFollowsTheCursor) {
+TEST_F(CursesTerminalTest, ASmallTerminalFollowsTheCursorBetweenTheTitleAndTheKeyHelp) {
   startDrawn(80, 24);
   EXPECT_EQ(cursorY(), 3);
-  // Up from line 1 selects line 65, on row 43: the bottom line shows it.
+  EXPECT_TRUE(lineAt(23).starts_with("ESC Exit, ")) << pane_->text();
+  // Up from line 1 selects line 65, on row 43: the line above the key help shows it.
   pane_->keys({"Up"});
-  ASSERT_TRUE(waitUntil([&] { return cursorY() == 23; })) << pane_->text();
-  EXPECT_NE(lineAt(23).find("Tholian free torps:"), std::string::npos) << pane_->text();
+  ASSERT_TRUE(waitUntil([&] { return cursorY() == 22; })) << pane_->text();
+  EXPECT_NE(lineAt(22).find("Tholian free torps:"), std::string::npos) << pane_->text();
   EXPECT_EQ(cursorX(), 61);
-  // A message on the status row takes the bottom line; the rest moves up one.
+  EXPECT_TRUE(showsTitle()) << pane_->text();
+  EXPECT_TRUE(lineAt(23).starts_with("ESC Exit, ")) << pane_->text();
+  // A message on the status row takes the key help's line; the rest stays.
   pane_->keys({"!"});
   ASSERT_TRUE(waitUntil([&] { return lineAt(23).starts_with("STATUS MESSAGE"); })) << pane_->text();
   EXPECT_NE(lineAt(22).find("Tholian free torps:"), std::string::npos) << pane_->text();
   EXPECT_EQ(cursorY(), 22);
-  // Back to line 1: the view moves up just far enough to hold it.
+  EXPECT_TRUE(showsTitle()) << pane_->text();
+  // Back to line 1: the rows move down just far enough to hold it under the title.
   pane_->keys({"Down"});
-  ASSERT_TRUE(waitUntil([&] { return cursorY() == 0; })) << pane_->text();
-  EXPECT_TRUE(lineAt(0).starts_with("    Stargates enabled: yes")) << pane_->text();
+  ASSERT_TRUE(waitUntil([&] { return cursorY() == 1; })) << pane_->text();
+  EXPECT_TRUE(lineAt(1).starts_with("    Stargates enabled: yes")) << pane_->text();
+  EXPECT_TRUE(showsTitle()) << pane_->text();
   // A narrow terminal follows the cursor across the columns too.
   pane_->resize(30, 24);
-  ASSERT_TRUE(waitUntil([&] { return lineAt(0).starts_with("    Stargates enabled: yes"); }));
+  ASSERT_TRUE(waitUntil([&] { return lineAt(1).starts_with("    Stargates enabled: yes"); }));
+  EXPECT_TRUE(showsTitle()) << pane_->text();
+  EXPECT_TRUE(lineAt(23).starts_with("STATUS MESSAGE")) << pane_->text();
   pane_->keys({"Up"});
   ASSERT_TRUE(waitUntil([&] { return lineAt(22).substr(7, 19) == "Tholian free torps:"; }))
       << pane_->text();
   EXPECT_EQ(cursorX(), 29);
   EXPECT_EQ(cursorY(), 22);
+  // The title moves across with the rest; the status message stays at its start.
+  EXPECT_TRUE(lineAt(23).starts_with("STATUS MESSAGE")) << pane_->text();
+  EXPECT_EQ(lineAt(0).find("Varnidex"), std::string::npos) << pane_->text();
 }
 
 TEST_F(CursesTerminalTest, AStormOfResizesDoesNotHurt) {

@@ -62,17 +62,21 @@ int main(int argc, char** argv) {
   drawHeader();
   drawFooter();
   drawPage();
-  for (;;) {
-    const std::uint8_t key = Console::readKey();
-    std::fprintf(log, "%d\n", key);
-    std::fflush(log);
-    if (key == scanByte(ScanCode::Up)) moveSelection(-1);
-    if (key == scanByte(ScanCode::Down)) moveSelection(1);
-    if (key == '!') showStatus();
-    if (key == kEsc) {
-      TextScreen::setVideoMode(-1);
-      Console::writeText("Probe done.\n");
-      Console::exitProgram(0);
+  try {
+    for (;;) {
+      const std::uint8_t key = Console::readKey();
+      std::fprintf(log, "%d\n", key);
+      std::fflush(log);
+      if (key == scanByte(ScanCode::Up)) moveSelection(-1);
+      if (key == scanByte(ScanCode::Down)) moveSelection(1);
+      if (key == '!') showStatus();
+      if (key == kEsc) {
+        TextScreen::setVideoMode(-1);
+        Console::writeText("Probe done.\n");
+        Console::exitProgram(0);
+      }
     }
+  } catch (const ProgramEnded& ended) {
+    return ended.status;
   }
 }
