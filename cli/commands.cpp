@@ -1,7 +1,12 @@
 #include "cli/commands.hpp"
 
+#ifdef _WIN32
+#include <fstream>
+#include <iterator>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cmath>
@@ -23,6 +28,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A path of the program's UTF-8 text as the file system takes it; on Windows
+// a std::string would be read in the local code page instead.
+fs::path filePath(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 // Messages quote names, values and paths as they came in: escaped, so that
 // a file or an argument cannot send the terminal control sequences.
 void error(const std::string& text) {
@@ -35,9 +46,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // exist, or nullopt: reading finds no file there, writing would go through it.
 std::optional<std::string> danglingLink(const std::string& path) {
   std::error_code failure;
-  if (!fs::is_symlink(fs::symlink_status(path, failure))) return std::nullopt;
-  if (fs::status(path, failure).type() != fs::file_type::not_found) return std::nullopt;
-  return "a symbolic link to nothing (" + fs::read_symlink(path, failure).string() +
+  if (!fs::is_symlink(fs::symlink_status(filePath(path), failure))) return std::nullopt;
+  if (fs::status(filePath(path), failure).type() != fs::file_type::not_found) return std::nullopt;
+  return "a symbolic link to nothing (" + fs::read_symlink(filePath(path), failure).string() +
          " does not exist)";
 }
 
@@ -150,6 +161,30 @@ int assignAndSave(const std::string& directory, const std::vector<Request>& requ
 
 // The whole of a file, or of standard input for "-"; a directory or a read
 // error is reported, never taken as an empty file.
+#ifdef _WIN32
+std::optional<std::string> readInput(const std::string& file) {
+  const bool standardInput = file == "-";
+  const std::string name = standardInput ? "standard input" : file;
+  if (standardInput) {
+    std::string text(std::istreambuf_iterator<char>(std::cin), {});
+    if (std::cin.bad()) {
+      error("cannot read " + name);
+      return std::nullopt;
+    }
+    return text;
+  }
+  // A directory does not open as a file here.
+  std::ifstream in(filePath(file), std::ios::binary);
+  std::string text;
+  if (in) text.assign(std::istreambuf_iterator<char>(in), {});
+  if (!in && !in.eof()) {
+    error("cannot read " + name + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  return text;
+}
+
+#else
 std::optional<std::string> readInput(const std::string& file) {
   const bool standardInput = file == "-";
   const std::string name = standardInput ? "standard input" : file;
@@ -174,6 +209,7 @@ std::optional<std::string> readInput(const std::string& file) {
   if (!standardInput) ::close(fd);
   return text;
 }
+#endif
 
 }  // namespace
 
@@ -282,7 +318,7 @@ int checkCommand(const Invocation& invocation) {
     report(path + ": " + *link);
   } else if (!fs::exists(path, failure)) {
     report(path + ": missing");
-  } else if (const auto size = fs::file_size(path, failure);
+  } else if (const auto size = fs::file_size(filePath(path), failure);
              !failure && size != Config::kImageSize) {
     report(path + ": " + std::to_string(size) + " bytes, not " +
            std::to_string(Config::kImageSize));
@@ -318,7 +354,7 @@ int initCommand(const Invocation& invocation) {
     error(path + " is " + *link + "; init --force writes the defaults");
     return kRefused;
   }
-  if (!invocation.force && fs::exists(fs::symlink_status(path, failure))) {
+  if (!invocation.force && fs::exists(fs::symlink_status(filePath(path), failure))) {
     error(refusal);
     return kRefused;
   }

@@ -10,6 +10,16 @@
 #include "cli/printable.hpp"
 #include "config/version.hpp"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "config/windows_text.hpp"
+#endif
+
 namespace {
 
 using varnidex::cli::Invocation;
@@ -141,9 +151,7 @@ int runCommand(const Command& command, int argc, char** argv) {
   return command.run(invocation);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int start(int argc, char** argv) {
   if (argc < 2) return usageError("no command given", nullptr);
   const std::string_view first = argv[1];
   if (first == "--help") {
@@ -159,3 +167,29 @@ int main(int argc, char** argv) {
   }
   return usageError("no command named '" + std::string(first) + "'", nullptr);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The arguments arrive as UTF-16 and are used as UTF-8; what the program
+// prints is, byte for byte, what it prints on Linux.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments = varnidex::windows::utf8Arguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& argument : arguments) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  const UINT codePage = GetConsoleOutputCP();
+  if (codePage != 0) SetConsoleOutputCP(CP_UTF8);
+  const int status = start(argc, pointers.data());
+  std::cout.flush();
+  if (codePage != 0) SetConsoleOutputCP(codePage);
+  return status;
+}
+#else
+int main(int argc, char** argv) {
+  return start(argc, argv);
+}
+#endif

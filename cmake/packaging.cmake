@@ -1,4 +1,11 @@
-# Installing both programs with their manual pages, and the Debian package.
+# Installing both programs with their manual pages, and the Debian package;
+# on Windows, a ZIP of the two programs with the README and the manual pages
+# as text.
+if(WIN32)
+  include(cmake/packaging_windows.cmake)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 # The editor exists only where the curses backend is built.

@@ -9,7 +9,8 @@
 namespace varnidex {
 
 inline constexpr std::string_view kSettingsFileName = "varnidex.hst";
-// The settings file of a game directory: the directory, '/', the file name.
+// The settings file of a game directory: the directory, the separator of
+// the platform (/, or \ on Windows), the file name.
 std::string settingsPath(std::string_view gameDirectory);
 
 // The settings file as a program read it: the leading bytes it took, no file

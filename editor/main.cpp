@@ -5,11 +5,25 @@
 #include <string>
 
 #include "config/version.hpp"
-#include "curses/curses_terminal.hpp"
 #include "editor/key_loop.hpp"
 #include "editor/program.hpp"
 
+#ifdef _WIN32
+#include <vector>
+
+#include "config/windows_text.hpp"
+#include "win32/console_terminal.hpp"
+#else
+#include "curses/curses_terminal.hpp"
+#endif
+
 namespace {
+
+#ifdef _WIN32
+using PlatformTerminal = varnidex::ConsoleTerminal;
+#else
+using PlatformTerminal = varnidex::CursesTerminal;
+#endif
 
 void printUsage() {
   std::fputs(
@@ -22,10 +36,7 @@ void printUsage() {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+int start(int argc, const char* const* argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     printUsage();
     return 0;
@@ -43,12 +54,30 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string why;
-  if (!varnidex::CursesTerminal::usable(why)) {
+  if (!PlatformTerminal::usable(why)) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 1;
   }
-  varnidex::CursesTerminal terminal;
+  PlatformTerminal terminal;
   const varnidex::EditorExit exit = varnidex::runEditor(terminal, argc, argv);
   if (!exit.error.empty()) std::fprintf(stderr, "%s\n", exit.error.c_str());
   return exit.status;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The arguments arrive as UTF-16; the program keeps them as UTF-8.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments = varnidex::windows::utf8Arguments(argc, argv);
+  std::vector<const char*> pointers;
+  for (const std::string& argument : arguments) pointers.push_back(argument.c_str());
+  pointers.push_back(nullptr);
+  return start(argc, pointers.data());
+}
+#else
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  return start(argc, argv);
+}
+#endif

@@ -20,11 +20,13 @@
 
 namespace varnidex {
 
-// Where the visible cursor stands, and whether it shows.
+// Where the visible cursor stands, whether it shows, and its shape (the
+// start scan line in the high byte, the end scan line in the low byte).
 struct CursorState {
   int row = 1;
   int column = 1;
   bool visible = true;
+  std::uint16_t shape = 0x0607;
 };
 
 class Terminal {

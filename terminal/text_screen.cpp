@@ -80,7 +80,7 @@ KeyBytes nextKeyPress() {
   }
   if (state.inSession) {
     const CursorState cursor{state.row, std::clamp(state.column, 1, kScreenColumns),
-                             state.cursorShape != kHiddenCursor};
+                             state.cursorShape != kHiddenCursor, state.cursorShape};
     state.terminal->present(state.grid, cursor);
   }
   return state.terminal->readKey();

@@ -1,6 +1,4 @@
 // varnidex-cli end to end: each subcommand's output, status and resulting file.
-#include <sys/stat.h>
-
 #include <bit>
 #include <cmath>
 #include <filesystem>
@@ -209,7 +207,9 @@ TEST_F(CliTest, SetRefusesABadAssignmentAndWritesNothing) {
        "stargate_armor is named twice: 'stargate_armor=200' and 'stargate_armor = 200'"},
       {"nova_chance=\x1b]0;PWNED\x07",
        "nova_chance = \\x1b]0;PWNED\\x07: not a whole number; its limits are 0..100"},
+#ifndef _WIN32  // a Windows command line is UTF-16: it holds no invalid UTF-8
       {"warp\x1b[2J\x9b\xc2\x9b=1", "no setting is named 'warp\\x1b[2J\\x9b\\xc2\\x9b'"},
+#endif
       {"vitesse_\xc3\xa9=1", "no setting is named 'vitesse_\xc3\xa9'"},  // letters stay letters
       {"\xef\xbb\xbfnova_chance=1", "no setting is named '\xef\xbb\xbfnova_chance'"},
   };
@@ -239,7 +239,8 @@ TEST_F(CliTest, SetReportsEveryRefusal) {
 TEST_F(CliTest, FailedSaveIsStatusOneAndLeavesTheFile) {
   const std::string directory = gameDirectory("protected");
   writeConfig(directory, changedConfig());
-  ::chmod(settingsFile(directory).c_str(), 0444);
+  fs::permissions(settingsFile(directory),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"set", directory, "fighter_range=300"},
         std::vector<std::string>{"import", directory, "-"},
@@ -380,10 +381,12 @@ TEST_F(CliTest, CheckListsAFileThatIsMissingOrOfTheWrongLength) {
                              "stargates_enabled = -1  # not a flag: 0 no, 1 yes\n");
   EXPECT_EQ(run({"get", directory, "stargate_cost_tritanium"}).out, "255\n");
 
+#ifndef _WIN32  // Wine makes no symbolic links
   fs::remove(file);
   fs::create_symlink("nowhere.hst", file);
   EXPECT_EQ(run({"check", directory}).out,
             file + ": a symbolic link to nothing (nowhere.hst does not exist)\n");
+#endif
 }
 
 TEST_F(CliTest, DiffListsTheSettingsThatDifferWithBothValues) {
@@ -416,6 +419,7 @@ TEST_F(CliTest, InitWritesTheDefaultsButKeepsAnExistingFile) {
   EXPECT_EQ(run({"init", directory, "--force"}).status, 0);
   EXPECT_EQ(readBytes(settingsFile(directory)), imageOf(Config{}));
 
+#ifndef _WIN32  // Wine makes no symbolic links
   const std::string linked = gameDirectory("dangling");
   fs::create_symlink("nowhere.hst", settingsFile(linked));
   const CliRun dangling = run({"init", linked});
@@ -425,6 +429,7 @@ TEST_F(CliTest, InitWritesTheDefaultsButKeepsAnExistingFile) {
                                       "exist); init --force"));
   EXPECT_TRUE(fs::is_symlink(settingsFile(linked)));
   EXPECT_FALSE(fs::exists(fs::path(linked) / "nowhere.hst"));
+#endif
 }
 
 TEST_F(CliTest, HelpAndWrongUsage) {

@@ -24,7 +24,7 @@ class EditorTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    gameDirectory = directory;
+    gameDirectory = directory.string();
   }
   void TearDown() override {
     clearStatusMessage();

@@ -1,14 +1,24 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <functional>
 
 #include "tests/editor/editor_fixture.hpp"
 
+#ifdef _WIN32
+#include "config/windows_text.hpp"
+#endif
+
 namespace varnidex {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The system's words for a save into a directory that does not exist.
+#ifdef _WIN32
+const std::string kNoDirectory = windows::systemMessage(2);  // ERROR_FILE_NOT_FOUND
+#else
+const std::string kNoDirectory = "No such file or directory";
+#endif
 
 class ProgramTest : public EditorTest {
  protected:
@@ -113,7 +123,7 @@ TEST_F(ProgramTest, AFailedSaveKeepsTheEditorRunningAndSaysWhy) {
   const std::string status = row(kStatusRow);
   // The path is shortened from the left to fit the row.
   EXPECT_EQ(status.rfind("Not saved: cannot open the directory ", 0), 0u) << status;
-  EXPECT_NE(status.find("/missing: No such file or directory"), std::string::npos) << status;
+  EXPECT_NE(status.find("missing: " + kNoDirectory), std::string::npos) << status;
   EXPECT_EQ(cell(kStatusRow, 1).bg, Red);
   // The cursor stays behind the selected line.
   EXPECT_EQ(terminal.presentedCursor.row, 4);
@@ -217,17 +227,20 @@ TEST_F(ProgramTest, AFileThatCannotBeReadIsSaidOnTheStatusRowAndTheDefaultsShow)
 
 TEST_F(ProgramTest, AFailedSaveOnANarrowTerminalKeepsItsReasonWhole) {
   const std::filesystem::path missing = directory / "missing";
-  terminal.width = 40;
+  const std::string prefix = "Not saved: ";
+  // Too narrow for even the end of the path beside the reason.
+  terminal.width = static_cast<int>(prefix.size() + kNoDirectory.size()) + 4;
   terminal.pressExtended(F10);
   EXPECT_EQ(run({missing.string()}), std::nullopt);
-  EXPECT_EQ(row(kStatusRow), fullRow("Not saved: No such file or directory"));
+  EXPECT_EQ(row(kStatusRow), fullRow(prefix + kNoDirectory));
 
-  terminal.width = 60;
+  // Room for the last 19 characters of the path.
+  terminal.width = static_cast<int>(prefix.size() + 3 + 19 + 2 + kNoDirectory.size());
   terminal.pressExtended(F10);
   EXPECT_EQ(keysOn(1, 1), std::nullopt);
   const std::string path = "cannot open the directory " + missing.string();
-  EXPECT_EQ(row(kStatusRow), fullRow("Not saved: ..." + path.substr(path.size() - 19) +
-                                     ": No such file or directory"));
+  EXPECT_EQ(row(kStatusRow),
+            fullRow(prefix + "..." + path.substr(path.size() - 19) + ": " + kNoDirectory));
 }
 
 TEST_F(ProgramTest, AScreenThatCannotStartIsReported) {

@@ -177,6 +177,8 @@ TEST_F(TextScreenTest, FixedRealsHaveTheSetPrecisionUntilChanged) {
   }
 }
 
+#ifndef _WIN32
+// The Windows program does not take the user's locale at all.
 TEST_F(TextScreenTest, RealsKeepTheirDecimalPointInALocaleWithADecimalComma) {
   // scripts/setup makes this locale.
   ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
@@ -190,6 +192,7 @@ TEST_F(TextScreenTest, RealsKeepTheirDecimalPointInALocaleWithADecimalComma) {
   ASSERT_TRUE(comma) << "de_DE.UTF-8 has no decimal comma here";
   EXPECT_EQ(row(1), fullRow("1.20"));
 }
+#endif
 
 TEST_F(TextScreenTest, AHugeRealRunsOffTheRowWithoutSpilling) {
   Console::setPrecision(2);

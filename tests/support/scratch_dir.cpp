@@ -1,15 +1,35 @@
 #include "tests/support/scratch_dir.hpp"
 
+#ifndef _WIN32
 #include <stdlib.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <random>
+#include <stdexcept>
 #include <system_error>
 
 namespace varnidex::support {
 
 namespace fs = std::filesystem;
 
+#ifdef _WIN32
+// Windows has no /tmp and no mkdtemp: a new folder of a random name in its
+// temp folder, made until one is new.
+ScratchDir::ScratchDir(Place) {
+  std::random_device random;
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = base / ("vx-" + std::to_string(random() % 1000000000u));
+    if (fs::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("no scratch directory could be made in " + base.string());
+}
+#else
 ScratchDir::ScratchDir(Place place) {
   std::error_code error;
   const bool inMemory = place == Place::memory && fs::is_directory("/dev/shm", error);
@@ -19,6 +39,7 @@ ScratchDir::ScratchDir(Place place) {
   }
   path_ = pattern;
 }
+#endif
 
 ScratchDir::~ScratchDir() {
   std::error_code ignored;

@@ -1,0 +1,33 @@
+# The ZIP for Windows: varnidex.exe, varnidex-cli.exe, README.txt and the
+# manual pages as text, all with Windows line ends, in one folder.
+install(TARGETS varnidex varnidex-cli RUNTIME DESTINATION .)
+
+find_program(VARNIDEX_GROFF groff REQUIRED)
+set(text_dir ${PROJECT_BINARY_DIR}/docs)
+set(to_crlf sed -e "s/$/\\r/")
+add_custom_command(OUTPUT ${text_dir}/README.txt
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${text_dir}
+  COMMAND ${to_crlf} ${PROJECT_SOURCE_DIR}/README.md > ${text_dir}/README.txt
+  DEPENDS ${PROJECT_SOURCE_DIR}/README.md VERBATIM)
+set(texts ${text_dir}/README.txt)
+foreach(page varnidex varnidex-cli)
+  set(source ${PROJECT_SOURCE_DIR}/docs/${page}.1)
+  set(text ${text_dir}/${page}.txt)
+  # Plain text: no overstriking for bold and underline, no escape sequences.
+  add_custom_command(OUTPUT ${text}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${text_dir}
+    COMMAND ${CMAKE_COMMAND} -E env GROFF_NO_SGR=1
+            ${VARNIDEX_GROFF} -t -man -Tascii -P-bcou ${source} | ${to_crlf} > ${text}
+    DEPENDS ${source} VERBATIM)
+  list(APPEND texts ${text})
+endforeach()
+add_custom_target(varnidex_text_docs ALL DEPENDS ${texts})
+install(FILES ${texts} DESTINATION .)
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME varnidex)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_SYSTEM_NAME windows-x86_64)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,460 @@
+// Reading varnidex.hst, and the one save procedure that every program uses
+// to replace it, with the Win32 file calls on UTF-16 paths.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "config/config.hpp"
+#include "config/settings_file.hpp"
+#include "config/windows_text.hpp"
+
+namespace varnidex {
+
+namespace {
+
+using windows::narrow;
+using windows::systemMessage;
+using windows::widen;
+using windows::win32Path;
+
+constexpr const char* kNoDirectory = "the game directory is an empty name";
+constexpr std::wstring_view kTempInfix = L".tmp-";
+constexpr DWORD kLongestWait = 10000;  // milliseconds
+
+// A handle closed when it goes out of scope.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() { close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
+  HANDLE get() const { return handle_; }
+  // False, with the reason in GetLastError, where closing failed.
+  bool close() {
+    if (!valid()) return true;
+    const BOOL closed = CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed != FALSE;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+FileSnapshot unreadable(std::string reason) {
+  FileSnapshot snapshot;
+  snapshot.kind = FileSnapshot::Kind::Unreadable;
+  snapshot.reason = std::move(reason);
+  return snapshot;
+}
+
+SaveResult saveFailure(std::string step, std::string path, std::string error) {
+  SaveResult result;
+  result.outcome = SaveOutcome::Failed;
+  result.step = std::move(step);
+  result.path = std::move(path);
+  result.error = std::move(error);
+  return result;
+}
+
+SaveResult saveFailure(std::string step, std::string path, DWORD error) {
+  return saveFailure(std::move(step), std::move(path), systemMessage(error));
+}
+
+SaveResult savedResult() {
+  SaveResult saved;
+  saved.outcome = SaveOutcome::Saved;
+  return saved;
+}
+
+// The folder part of a path, as the user wrote it: "C:\" stays the root of
+// drive C, not the current folder of that drive.
+std::string directoryOf(const std::string& path) {
+  const auto separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) return ".";
+  std::string directory = path.substr(0, separator);
+  if (directory.empty() || (directory.size() == 2 && directory[1] == ':')) {
+    directory = path.substr(0, separator + 1);
+  }
+  return directory;
+}
+
+// A path as the system names the file a handle is open on, without the
+// long-path prefix the system puts in front.
+std::optional<std::wstring> finalName(HANDLE file) {
+  const DWORD length = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED);
+  if (length == 0) return std::nullopt;
+  std::wstring name(length, L'\0');
+  const DWORD written = GetFinalPathNameByHandleW(file, name.data(), length, FILE_NAME_NORMALIZED);
+  if (written == 0 || written >= length) return std::nullopt;
+  name.resize(written);
+  if (name.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + name.substr(8);
+  if (name.starts_with(L"\\\\?\\")) return name.substr(4);
+  return name;
+}
+
+// The file a save writes: the settings file with a symbolic link followed,
+// so that the link stays a link, and the directory that holds it.
+struct SaveTarget {
+  std::string path;  // UTF-8, for messages
+  std::string directory;
+  std::wstring name;  // of the file in the directory
+  std::wstring widePath() const { return win32Path(path); }
+  std::wstring wideDirectory() const { return win32Path(directory); }
+  // Another file of the directory, named in UTF-8, for messages.
+  std::string beside(const std::string& other) const {
+    const bool separated = directory.ends_with('\\') || directory.ends_with('/');
+    return directory + (separated ? "" : "\\") + other;
+  }
+};
+
+// The lock every saver of a game directory's settings file takes: a named
+// mutex whose name comes from the directory's own name as the system gives
+// it, however the user wrote it. Not a lock file, which would leave a new
+// file in the game directory; and the system releases it when its holder
+// ends, however it ends.
+class SaveLock {
+ public:
+  SaveLock() = default;
+  ~SaveLock() {
+    if (mutex_ == nullptr) return;
+    ReleaseMutex(mutex_);
+    CloseHandle(mutex_);
+  }
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+
+  bool take(const SaveTarget& target, std::string& step, std::string& error) {
+    step = "cannot open the directory";
+    Handle directory(CreateFileW(target.wideDirectory().c_str(), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!directory.valid() || !GetFileInformationByHandle(directory.get(), &information)) {
+      error = systemMessage(GetLastError());
+      return false;
+    }
+    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      error = systemMessage(ERROR_DIRECTORY);
+      return false;
+    }
+    std::wstring identity = finalName(directory.get()).value_or(target.wideDirectory());
+    CharLowerBuffW(identity.data(), static_cast<DWORD>(identity.size()));
+    // FNV-1a: a mutex name may not hold a backslash nor be as long as a path.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const wchar_t unit : identity) {
+      hash = (hash ^ static_cast<std::uint16_t>(unit)) * 0x100000001b3ULL;
+    }
+    wchar_t hex[17];
+    wsprintfW(hex, L"%08lx%08lx", static_cast<unsigned long>(hash >> 32),
+              static_cast<unsigned long>(hash & 0xFFFFFFFFULL));
+    step = "cannot lock";
+    // The global name serialises the savers of every session; where another
+    // user's mutex of that name may not be opened, those of this session.
+    mutex_ = CreateMutexW(nullptr, FALSE, (L"Global\\varnidex-save-" + std::wstring(hex)).c_str());
+    if (mutex_ == nullptr && GetLastError() == ERROR_ACCESS_DENIED) {
+      mutex_ = CreateMutexW(nullptr, FALSE, (L"Local\\varnidex-save-" + std::wstring(hex)).c_str());
+    }
+    if (mutex_ == nullptr) {
+      error = systemMessage(GetLastError());
+      return false;
+    }
+    // An abandoned mutex is one whose holder ended: it is ours now.
+    const DWORD waited = WaitForSingleObject(mutex_, kLongestWait);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return true;
+    error = waited == WAIT_TIMEOUT ? "another save has held it for 10 seconds"
+                                   : systemMessage(GetLastError());
+    CloseHandle(mutex_);
+    mutex_ = nullptr;
+    return false;
+  }
+
+ private:
+  HANDLE mutex_ = nullptr;
+};
+
+bool writeAll(HANDLE file, std::span<const std::uint8_t> data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    DWORD written = 0;
+    if (!WriteFile(file, data.data() + done, static_cast<DWORD>(data.size() - done), &written,
+                   nullptr)) {
+      return false;
+    }
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+bool isTempName(std::wstring_view entry, std::wstring_view name) {
+  const std::size_t prefix = name.size() + kTempInfix.size();
+  if (entry.size() <= prefix || entry.substr(0, name.size()) != name ||
+      entry.substr(name.size(), kTempInfix.size()) != kTempInfix) {
+    return false;
+  }
+  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix), entry.end(),
+                     [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+}
+
+// Temp files of the pattern are left only by a save that was cut short:
+// every saver takes the lock before it makes one, and this runs under the
+// lock. Only files of the pattern go; anything else stays.
+void removeStaleTemps(const SaveTarget& target) {
+  WIN32_FIND_DATAW found{};
+  const std::string pattern = target.beside(narrow(target.name) + ".tmp-*");
+  HANDLE search = FindFirstFileW(win32Path(pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        isTempName(found.cFileName, target.name)) {
+      DeleteFileW(win32Path(target.beside(narrow(found.cFileName))).c_str());
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+// A temp file that is closed and removed unless it was moved into place.
+class TempFile {
+ public:
+  TempFile(std::wstring path, HANDLE handle) : path_(std::move(path)), handle_(handle) {}
+  ~TempFile() {
+    handle_.close();
+    if (!moved_) DeleteFileW(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  HANDLE get() const { return handle_.get(); }
+  bool close() { return handle_.close(); }
+  bool moveTo(const std::wstring& path) {
+    moved_ = MoveFileExW(path_.c_str(), path.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    return moved_;
+  }
+
+ private:
+  std::wstring path_;
+  Handle handle_;
+  bool moved_ = false;
+};
+
+// Writes image over the file's leading bytes without truncating it first:
+// one write at offset 0, then a longer file is shortened, then flushed. The
+// file keeps its links, its owner and its security.
+SaveResult writeInPlace(const SaveTarget& target, std::span<const std::uint8_t> image) {
+  Handle file(CreateFileW(target.widePath().c_str(), GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+  if (!file.valid()) return saveFailure("cannot open", target.path, GetLastError());
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size)) return saveFailure("examine", target.path, GetLastError());
+  if (!writeAll(file.get(), image)) return saveFailure("write", target.path, GetLastError());
+  // The file pointer stands behind the image: the end of the file goes there.
+  if (size.QuadPart > static_cast<LONGLONG>(image.size()) && !SetEndOfFile(file.get())) {
+    return saveFailure("shorten", target.path, GetLastError());
+  }
+  if (!FlushFileBuffers(file.get())) return saveFailure("flush", target.path, GetLastError());
+  if (!file.close()) return saveFailure("close", target.path, GetLastError());
+  return savedResult();
+}
+
+// The attributes a replaced file keeps; read-only is refused before, the
+// rest describe the storage of the new file itself.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Writes image to a temp file beside the target, flushes it and moves it over
+// the target with write-through. Where the directory may not be written in
+// but the file may, writes in place instead.
+SaveResult replaceByMove(const SaveTarget& target, std::optional<DWORD> oldAttributes,
+                         std::span<const std::uint8_t> image) {
+  removeStaleTemps(target);
+  const std::string tempText =
+      target.beside(narrow(target.name) + ".tmp-" + std::to_string(GetCurrentProcessId()));
+  const std::wstring tempPath = win32Path(tempText);
+  // CREATE_NEW: never a file that is already there.
+  HANDLE handle = CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (oldAttributes && error == ERROR_ACCESS_DENIED) return writeInPlace(target, image);
+    if (error == ERROR_FILE_EXISTS) return saveFailure("cannot create", tempText, error);
+    return saveFailure("cannot create a file in", target.directory, error);
+  }
+  TempFile temp(tempPath, handle);
+  if (!writeAll(temp.get(), image)) return saveFailure("write", tempText, GetLastError());
+  if (!FlushFileBuffers(temp.get())) return saveFailure("flush", tempText, GetLastError());
+  if (!temp.close()) return saveFailure("close", tempText, GetLastError());
+  if (oldAttributes && !SetFileAttributesW(tempPath.c_str(), *oldAttributes & kKeptAttributes)) {
+    return saveFailure("set the attributes of", tempText, GetLastError());
+  }
+  if (!temp.moveTo(target.widePath())) return saveFailure("rename", tempText, GetLastError());
+  return savedResult();
+}
+
+// Finds the file a save of gameDirectory writes and takes the save lock on
+// its directory, or says why not.
+std::optional<SaveResult> lockTarget(std::string_view gameDirectory, SaveTarget& target,
+                                     SaveLock& lock) {
+  if (gameDirectory.empty()) return saveFailure("", "", kNoDirectory);
+  std::string path = settingsPath(gameDirectory);
+  const DWORD attributes = GetFileAttributesW(win32Path(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // A symbolic link: the file it leads to is written, and the link stays.
+    Handle linked(CreateFileW(win32Path(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const std::optional<std::wstring> final =
+        linked.valid() ? finalName(linked.get()) : std::nullopt;
+    if (!final) return saveFailure("cannot follow", path, GetLastError());
+    path = narrow(*final);
+  }
+  target.path = path;
+  target.directory = directoryOf(path);
+  target.name = widen(path.substr(path.find_last_of("\\/") + 1));
+  std::string step;
+  std::string error;
+  if (!lock.take(target, step, error)) return saveFailure(step, target.directory, error);
+  return std::nullopt;
+}
+
+// Under the lock: refuses what must not be replaced, compares the file with
+// what the caller expects, and puts the image in place.
+SaveResult replaceLocked(const SaveTarget& target, std::span<const std::uint8_t> image,
+                         const FileSnapshot& expected, Replace replace) {
+  const DWORD attributes = GetFileAttributesW(target.widePath().c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    return saveFailure("cannot examine", target.path, GetLastError());
+  }
+  if (exists) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return saveFailure("", target.path, "not a regular file");
+    }
+    // Windows itself refuses to replace a read-only file, but not every
+    // system that runs the program does (Wine as root replaces it).
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return saveFailure("", target.path,
+                         "the file is write-protected: " + systemMessage(ERROR_ACCESS_DENIED));
+    }
+  }
+
+  if (replace != Replace::Anything) {
+    FileSnapshot now = readSettingsFile(target.path);
+    const bool unseen =
+        replace == Replace::IfUnchanged && expected.kind == FileSnapshot::Kind::Unreadable;
+    if (unseen || now != expected) {
+      SaveResult changed;
+      changed.outcome = SaveOutcome::Changed;
+      changed.found = std::move(now);
+      return changed;
+    }
+  }
+
+  if (exists) {
+    // A move would give the other names of a hard-linked file the old bytes.
+    Handle file(CreateFileW(target.widePath().c_str(), 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (file.valid() && GetFileInformationByHandle(file.get(), &information) &&
+        information.nNumberOfLinks > 1) {
+      file.close();
+      return writeInPlace(target, image);
+    }
+  }
+  return replaceByMove(target, exists ? std::optional<DWORD>(attributes) : std::nullopt, image);
+}
+
+}  // namespace
+
+std::string settingsPath(std::string_view gameDirectory) {
+  std::string path(gameDirectory);
+  path += '\\';
+  path += kSettingsFileName;
+  return path;
+}
+
+std::string SaveResult::reason() const {
+  std::string text = step;
+  if (!path.empty()) {
+    if (!text.empty()) text += ' ';
+    text += path;
+  }
+  if (!text.empty()) text += ": ";
+  return text + error;
+}
+
+FileSnapshot readSettingsFile(const std::string& path) {
+  const std::wstring wide = win32Path(path);
+  Handle file(CreateFileW(wide.c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FileSnapshot{};
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return unreadable("not a regular file");
+    }
+    return unreadable(systemMessage(error));
+  }
+  // Only a file on disk is read: a pipe or a device would block or never end.
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) return unreadable("not a regular file");
+  FileSnapshot snapshot;
+  snapshot.kind = FileSnapshot::Kind::Read;
+  snapshot.bytes.resize(Config::kImageSize);
+  std::size_t done = 0;
+  while (done < snapshot.bytes.size()) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), snapshot.bytes.data() + done,
+                  static_cast<DWORD>(snapshot.bytes.size() - done), &got, nullptr)) {
+      return unreadable(systemMessage(GetLastError()));
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  snapshot.bytes.resize(done);
+  return snapshot;
+}
+
+FileSnapshot Config::load(std::string_view gameDirectory) {
+  if (gameDirectory.empty()) return unreadable(kNoDirectory);
+  FileSnapshot snapshot = readSettingsFile(settingsPath(gameDirectory));
+  std::copy(snapshot.bytes.begin(), snapshot.bytes.end(), image_.begin());
+  return snapshot;
+}
+
+SaveResult Config::save(std::string_view gameDirectory, const FileSnapshot& expected,
+                        Replace replace) const {
+  SaveTarget target;
+  SaveLock lock;
+  if (auto refused = lockTarget(gameDirectory, target, lock)) return *refused;
+  return replaceLocked(target, image_, expected, replace);
+}
+
+SaveResult updateSettings(std::string_view gameDirectory,
+                          const std::function<void(Config&)>& change) {
+  SaveTarget target;
+  SaveLock lock;
+  if (auto refused = lockTarget(gameDirectory, target, lock)) return *refused;
+  const FileSnapshot now = readSettingsFile(target.path);
+  if (now.kind == FileSnapshot::Kind::Unreadable) {
+    return saveFailure("cannot read", target.path, now.reason);
+  }
+  Config record;
+  std::copy(now.bytes.begin(), now.bytes.end(), record.image().begin());
+  change(record);
+  return replaceLocked(target, record.image(), now, Replace::IfStillAsFound);
+}
+
+}  // namespace varnidex

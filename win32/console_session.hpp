@@ -1,0 +1,57 @@
+// The state of a ConsoleTerminal: the console handles, what the program's
+// screen buffer shows, and the keys read ahead. Private to this folder.
+#pragma once
+
+#include <windows.h>
+
+#include <deque>
+#include <vector>
+
+#include "terminal/viewport.hpp"
+#include "win32/console_terminal.hpp"
+
+namespace varnidex {
+
+struct ConsoleTerminal::Session {
+  HANDLE input = INVALID_HANDLE_VALUE;
+  HANDLE userBuffer = INVALID_HANDLE_VALUE;  // the screen buffer active at start
+  HANDLE buffer = INVALID_HANDLE_VALUE;      // ours, while the session runs
+  DWORD userInputMode = 0;
+  bool active = false;
+
+  // What present was given last, kept for repainting.
+  Grid grid;
+  CursorState cursor;
+  bool presented = false;
+
+  COORD size{0, 0};  // of our screen buffer
+  Viewport viewport;
+  std::vector<CHAR_INFO> shown;  // what each cell of the buffer was given
+  bool cursorShown = false;
+  CONSOLE_CURSOR_INFO cursorInfo{0, FALSE};
+
+  std::deque<KeyBytes> keys;  // read ahead: a record's repeat count gives several
+
+  // Session (console_session.cpp).
+  bool start();
+  void stop();
+  // Drawing (console_session.cpp).
+  void draw();
+  void forgetShown();
+  // Input (console_input.cpp).
+  KeyBytes readKey();
+  // Turns the records waiting into keys; repaint is set for Ctrl-L and size changes.
+  void readRecords(bool& repaint);
+  [[noreturn]] void leaveWithoutSaving();
+};
+
+// The control events that end the program, noted by the handler for the key
+// reader (console_input.cpp).
+void installControlHandler();
+void removeControlHandler();
+// Signalled once a control event asks the program to end.
+HANDLE controlEvent();
+// Tells a waiting handler that the console is restored and the process may end.
+void consoleRestored();
+
+}  // namespace varnidex
