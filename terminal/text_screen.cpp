@@ -18,11 +18,15 @@ char32_t printable(char32_t ch) {
   return ch;
 }
 
-// Writes text at the text position. Console output keeps the colours of the
-// cells it writes and takes byte 8 as one column back; outText paints its cells.
+// How a write treats the cells: console output keeps their colours and takes
+// byte 8 as one column back; outText paints them in the current colours.
+enum class Output : bool { Console, Painted };
+
+// Writes text at the text position.
 // A combining mark joins the cell written just before it, up to the marks a
 // cell holds; one with no such cell takes a cell of its own.
-void writeAtPosition(std::string_view text, bool console) {
+void writeAtPosition(std::string_view text, Output output) {
+  const bool console = output == Output::Console;
   Cell* written = nullptr;
   while (!text.empty()) {
     const char32_t ch = utf8::next(text);
@@ -56,7 +60,7 @@ void writeAtPosition(std::string_view text, bool console) {
 
 void writeConsole(std::string_view text) {
   if (state.inSession) {
-    writeAtPosition(text, true);
+    writeAtPosition(text, Output::Console);
   } else if (state.terminal != nullptr) {
     state.terminal->writeOutside(text);
   }
@@ -175,7 +179,7 @@ void setBackgroundColor(long palette) {
 }
 
 void outText(std::string_view text) {
-  writeAtPosition(text, false);
+  writeAtPosition(text, Output::Painted);
 }
 
 int visibleColumns() {
