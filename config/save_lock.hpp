@@ -6,12 +6,24 @@
 
 namespace varnidex {
 
+// What kept the lock from being taken: the step, the directory or file it
+// was done to, and the system's words.
+struct LockFailure {
+  std::string step;
+  std::string path;
+  std::string error;
+};
+
 // An exclusive flock on the directory that holds the settings file, opened
-// read-only. A lock on the directory rather than on the file, because a save
-// by rename puts a new file in the old one's place, and a lock on the old
-// file would no longer keep out the saver who opens the new one; and rather
-// than on a lock file of its own, because that would leave a new file in the
-// game directory. The kernel drops the lock when its holder ends, however it
+// read-only, and then on the settings file itself where there is one. The
+// directory lock serialises the savers that use this name: a save by rename
+// puts a new file in the old one's place, and a lock on the old file alone
+// would no longer keep out the saver who opens the new one. The file lock
+// serialises the savers that reach the same file through other names (hard
+// links in other directories), and the savers that cannot open the
+// directory: a file lock is taken again when the file was replaced while
+// waiting for it. No lock file is made, so no new file is left in the game
+// directory. The kernel drops the locks when their holder ends, however it
 // ends, so a crashed saver never blocks the next one.
 class SaveLock {
  public:
@@ -22,15 +34,21 @@ class SaveLock {
   SaveLock(const SaveLock&) = delete;
   SaveLock& operator=(const SaveLock&) = delete;
 
-  // Waits while another saver holds the lock, for 10 seconds at most. On a
-  // failure the lock is not held, and step and error say what failed.
-  bool take(const std::string& directory, std::string& step, std::string& error);
+  // Locks directory and then file, its settings file. Waits while another
+  // saver holds either, for 10 seconds at most in all. A directory the user
+  // may search but not read (mode 0711) is not locked; its file then must
+  // be. On a failure no lock is held, and failure says what failed.
+  bool take(const std::string& directory, const std::string& file, LockFailure& failure);
 
-  // The locked directory, for creating, renaming and flushing in it.
-  int directoryFd() const { return fd_; }
+  // The locked directory, for creating, renaming and flushing in it; -1 when
+  // only the file is locked, which must then be written in place.
+  int directoryFd() const { return directory_; }
 
  private:
-  int fd_ = -1;
+  void release();
+
+  int directory_ = -1;
+  int file_ = -1;
 };
 
 }  // namespace varnidex

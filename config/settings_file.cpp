@@ -54,7 +54,7 @@ bool resolveLinks(std::string& path) {
 }
 
 // Finds the file a save of gameDirectory writes and takes the save lock on
-// its directory, or says why not.
+// its directory and on the file, or says why not.
 std::optional<SaveResult> lockTarget(std::string_view gameDirectory, SaveTarget& target,
                                      SaveLock& lock) {
   if (gameDirectory.empty()) return saveFailure("", "", kNoDirectory);
@@ -63,9 +63,10 @@ std::optional<SaveResult> lockTarget(std::string_view gameDirectory, SaveTarget&
   target.path = path;
   target.directory = directoryOf(path);
   target.name = path.substr(path.rfind('/') + 1);
-  std::string step;
-  std::string error;
-  if (!lock.take(target.directory, step, error)) return saveFailure(step, target.directory, error);
+  LockFailure failure;
+  if (!lock.take(target.directory, target.path, failure)) {
+    return saveFailure(failure.step, failure.path, failure.error);
+  }
   return std::nullopt;
 }
 
@@ -102,7 +103,11 @@ SaveResult replaceLocked(const SaveLock& lock, const SaveTarget& target,
   }
 
   // A rename would give the other names of a hard-linked file the old bytes.
-  if (exists && old.st_nlink > 1) return writeInPlace(target, image);
+  // A saver without the directory lock makes no temp file, which a saver with
+  // it would take for one left by a crash.
+  if (exists && (old.st_nlink > 1 || lock.directoryFd() < 0)) {
+    return writeInPlace(target, image);
+  }
   return replaceByRename(lock, target, exists ? &old : nullptr, image);
 }
 

@@ -228,7 +228,8 @@ FileIdentity identityOf(const fs::path& file) {
   return {st.st_ino, st.st_uid, st.st_gid, st.st_mode};
 }
 
-// A rename would make the file nobody's, or cannot be done at all.
+// A rename would make the file nobody's, or cannot be done at all; a
+// directory that cannot be read cannot even be locked.
 struct InPlaceCase {
   const char* name;
   unsigned directoryMode;
@@ -251,7 +252,8 @@ TEST_P(SaveInPlaceAsNobody, KeepsTheFileAndItsOwner) {
 
 INSTANTIATE_TEST_SUITE_P(Directories, SaveInPlaceAsNobody,
                          testing::Values(InPlaceCase{"WritableByAll", 0777},
-                                         InPlaceCase{"OfAnotherUser", 0755}),
+                                         InPlaceCase{"OfAnotherUser", 0755},
+                                         InPlaceCase{"SearchableButNotReadable", 0711}),
                          [](const testing::TestParamInfo<InPlaceCase>& row) {
                            return std::string(row.param.name);
                          });

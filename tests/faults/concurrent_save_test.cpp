@@ -238,6 +238,66 @@ TEST_F(ConcurrentSaveTest, EveryReportedSaveLandsAndTheFileIsAlwaysWhole) {
             << reader.samples() << " samples of the file\n";
 }
 
+// One file hard-linked into two game directories: the savers through each
+// name lock another directory, and must still take turns on the file. Two
+// writers use each name, and each sets its own setting to its round number,
+// so a value seen to go down is an update lost to a writer of the other name.
+TEST_F(ConcurrentSaveTest, SetsThroughTwoHardLinksAllLand) {
+  constexpr int kRounds = 150;  // below 256: only the low byte of a value changes
+  const fs::path second = directory / "second";
+  fs::create_directory(second);
+  fs::create_hard_link(settingsFile(), second / kSettingsName);
+  const std::array<fs::path, 2> names = {directory, second};
+  constexpr std::size_t kCount = kWriters.size();
+
+  std::atomic<int> everySaved = 0;
+  std::atomic<bool> checking = false;
+  std::atomic<int> regressions = 0;
+  std::array<std::atomic<int>, kCount> highest{};
+  Reader reader(*this, checking, [&](const Bytes& bytes) {
+    const Config seen = recordOf(bytes);
+    for (std::size_t w = 0; w < kCount; ++w) {
+      const int value = kWriters[w].read(seen);
+      if (value < highest[w]) ++regressions;
+      highest[w] = std::max<int>(highest[w], value);
+    }
+  });
+  std::array<int, kCount> lastSaved{};
+  std::array<std::vector<std::string>, kCount> failures;
+  std::vector<std::thread> writers;
+  for (std::size_t w = 0; w < kCount; ++w) {
+    writers.emplace_back([&, w] {
+      for (int round = 1; round <= kRounds; ++round) {
+        const Finished run =
+            runProgram({kCli, "set", names[w % names.size()].string(),
+                        std::string(kWriters[w].setting) + "=" + std::to_string(round)});
+        if (run.status != 0) {
+          failures[w].push_back(run.err);
+          continue;
+        }
+        // From the first save of every writer on, each value only grows.
+        if (lastSaved[w] == 0 && ++everySaved == static_cast<int>(kCount)) checking = true;
+        lastSaved[w] = round;
+      }
+    });
+  }
+  for (std::thread& writer : writers) writer.join();
+  reader.finish();
+
+  const Config final = recordOf(readBytes(settingsFile()));
+  for (std::size_t w = 0; w < kCount; ++w) {
+    SCOPED_TRACE(kWriters[w].setting);
+    EXPECT_EQ(kWriters[w].read(final), lastSaved[w]);
+    for (const std::string& failure : failures[w]) {
+      EXPECT_NE(failure.find("varnidex-cli: not saved: "), std::string::npos) << failure;
+    }
+  }
+  EXPECT_EQ(regressions, 0) << "a saved value was undone by a set through the other name";
+  EXPECT_EQ(reader.wrongLengths(), std::vector<std::size_t>{});
+  EXPECT_EQ(tempFiles(), std::vector<std::string>{});
+  EXPECT_EQ(support::entriesOf(second), std::vector<std::string>{kSettingsName});
+}
+
 // The first saver is slowed while it flushes its temp file, and a second
 // one starts meanwhile with its write slowed: both must land, in turn.
 TEST_F(ConcurrentSaveTest, ASaverSlowedInItsFlushIsNotOvertaken) {
