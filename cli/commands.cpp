@@ -71,6 +71,10 @@ int saveResult(const SaveResult& result) {
     case SaveOutcome::Changed:
       error("not saved: another program changed the file while it was being saved");
       return kFailed;
+    case SaveOutcome::Unfinished:
+      // The file holds the new settings, but they are not safely stored.
+      error("written in place, but " + result.reason());
+      return kFailed;
     case SaveOutcome::Failed:
       break;
   }

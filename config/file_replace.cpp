@@ -80,6 +80,12 @@ class TempFile {
   bool renamed_ = false;
 };
 
+SaveResult unfinished(std::string step, std::string path, int error) {
+  SaveResult result = saveFailure(std::move(step), std::move(path), error);
+  result.outcome = SaveOutcome::Unfinished;
+  return result;
+}
+
 }  // namespace
 
 SaveResult saveFailure(std::string step, std::string path, std::string error) {
@@ -168,12 +174,18 @@ SaveResult writeInPlace(const SaveTarget& target, std::span<const std::uint8_t> 
   struct stat st {};
   if (::fstat(fd, &st) != 0) return fail("examine");
   if (!writeAll(fd, image)) return fail("write");
+  // From here on the file holds the new image, and a failure must say so.
+  auto unfinishedAt = [&](const char* step) {
+    const int error = errno;
+    ::close(fd);
+    return unfinished(step, target.path, error);
+  };
   if (st.st_size > static_cast<off_t>(image.size()) &&
       ::ftruncate(fd, static_cast<off_t>(image.size())) != 0) {
-    return fail("shorten");
+    return unfinishedAt("could not shorten");
   }
-  if (::fsync(fd) != 0) return fail("flush");
-  if (::close(fd) != 0) return saveFailure("close", target.path, errno);
+  if (::fsync(fd) != 0) return unfinishedAt("could not flush");
+  if (::close(fd) != 0) return unfinished("could not close", target.path, errno);
   SaveResult saved;
   saved.outcome = SaveOutcome::Saved;
   return saved;

@@ -40,7 +40,8 @@ SaveResult replaceByRename(const SaveLock& lock, const SaveTarget& target, const
 // Writes image over the file's leading bytes without truncating it first:
 // one write at offset 0, then a longer file is shortened, then flushed. The
 // file is the old or the new image after a crash at any moment, and keeps its
-// links, owner and permissions.
+// links, owner and permissions. A failure after the write is Unfinished: the
+// file then holds the new image.
 SaveResult writeInPlace(const SaveTarget& target, std::span<const std::uint8_t> image);
 
 }  // namespace varnidex

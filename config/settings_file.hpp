@@ -43,12 +43,16 @@ enum class SaveOutcome : std::uint8_t {
   Saved,
   Changed,  // the file is not as expected; nothing was written
   Failed,   // nothing was written, or the old file stands; reason() says why
+  // The new image is in the file, written in place, but what makes it safe
+  // (shortening a longer file, the flush) failed; reason() says which.
+  Unfinished,
 };
 
 struct SaveResult {
   SaveOutcome outcome = SaveOutcome::Failed;
   // Failed: what was being done, the file or directory it was done to, and the
   // system's words: "write", "/games/3/varnidex.hst.tmp-812", "No space left on device".
+  // Unfinished: what could not be done after the write: "could not flush", ...
   std::string step;
   std::string path;
   std::string error;

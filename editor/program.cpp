@@ -36,10 +36,12 @@ std::string statusText(std::string_view prefix, std::string_view head, std::stri
   return text;
 }
 
-// "Not saved: STEP PATH: ERROR". The path gives way first, then the step;
-// the error is what must be read.
+// "Not saved: STEP PATH: ERROR", or "Written in place, but STEP PATH: ERROR"
+// when the file already holds the new settings. The path gives way first,
+// then the step; the error is what must be read.
 std::string saveFailureText(const SaveResult& result) {
-  const std::string prefix = "Not saved: ";
+  const std::string prefix =
+      result.outcome == SaveOutcome::Unfinished ? "Written in place, but " : "Not saved: ";
   const std::string step = result.step.empty() ? "" : result.step + " ";
   const auto width = static_cast<std::size_t>(TextScreen::visibleColumns());
   // Room for the step, ": ", the error and at least "..." and one character of the path.
@@ -136,6 +138,13 @@ void saveAndQuit() {
       showStatusMessage(replaceQuestion(result.found));
       return;
     case SaveOutcome::Failed:
+      showStatusMessage(saveFailureText(result));
+      return;
+    case SaveOutcome::Unfinished:
+      // The file holds what was written: F10 again tries again, and does not
+      // take the editor's own write for another program's.
+      fileAsRead = FileSnapshot{
+          FileSnapshot::Kind::Read, {config.image().begin(), config.image().end()}, {}};
       showStatusMessage(saveFailureText(result));
       return;
   }

@@ -141,6 +141,22 @@ TEST_F(CliTest, ImportFromADirectoryOrAnUnreadableFileWritesNothing) {
   EXPECT_EQ(readBytes(settingsFile(game)), imageOf(hostsConfig()));
 }
 
+// The write in place went through and only its flush failed: the file holds
+// the new settings, and the message must not say otherwise.
+TEST_F(CliTest, AFailedFlushAfterAWriteInPlaceSaysTheSettingsWereWritten) {
+  const std::string game = gameDirectory("game");
+  writeConfig(game, hostsConfig());
+  fs::create_hard_link(settingsFile(game), game + "/other");
+  const CliRun unflushed =
+      runThrough({"/usr/bin/env", withoutLeakCheck(), "strace", "-f", "-o", "/dev/null", "-P",
+                  settingsFile(game), "-e", "inject=fsync:error=EIO"},
+                 {"set", game, "nova_chance=77"});
+  EXPECT_EQ(unflushed.status, 1);
+  EXPECT_EQ(unflushed.err, "varnidex-cli: written in place, but could not flush " +
+                               settingsFile(game) + ": Input/output error\n");
+  EXPECT_EQ(run({"get", game, "nova_chance"}).out, "77\n");
+}
+
 TEST_F(CliTest, ASaveNamesTheDirectoryWhereNoFileCanBeMade) {
   if (::geteuid() != 0) GTEST_SKIP() << "switching to the user nobody needs root";
   const std::string game = gameDirectory("game");

@@ -16,9 +16,14 @@ int main(int argc, char** argv) {
   varnidex::config.set_stargate_cost_tritanium(static_cast<std::int16_t>(cost ^ 1));
   const varnidex::SaveResult result = varnidex::config.save(argv[1], found);
   if (!result.saved()) {
-    std::fprintf(stderr, "%s\n",
-                 result.outcome == varnidex::SaveOutcome::Changed ? "changed by another program"
-                                                                  : result.reason().c_str());
+    if (result.outcome == varnidex::SaveOutcome::Changed) {
+      std::fprintf(stderr, "changed by another program\n");
+    } else {
+      std::fprintf(
+          stderr, "%s%s\n",
+          result.outcome == varnidex::SaveOutcome::Unfinished ? "written in place, but " : "",
+          result.reason().c_str());
+    }
     return 1;
   }
   return 0;

@@ -143,5 +143,44 @@ INSTANTIATE_TEST_SUITE_P(
                   ": Invalid cross-device link"}),
     [](const ::testing::TestParamInfo<SaveFault>& row) { return std::string(row.param.name); });
 
+// Only the flush of a write in place fails: the file already holds the edit
+// and the status row says so. F10 then tries again; it does not take the
+// editor's own write for another program's.
+TEST_F(FaultTest, AFailedFlushAfterAWriteInPlaceSaysTheEditWasWritten) {
+  ASSERT_EQ(runProgram({"sh", "-c", "command -v strace"}).status, 0)
+      << "this test needs strace (Debian package strace)";
+  const fs::path game = directory / "game";
+  fs::create_directory(game);
+  writeBytes(game / kSettingsName, oldImage());
+  fs::create_hard_link(game / kSettingsName, game / "other");
+  const std::vector<std::string> wrapper = {"/bin/sh", "-c",
+                                            "exec env " + withoutLeakCheck() +
+                                                " strace -D -f -o /dev/null -P " +
+                                                shellQuoted((game / kSettingsName).string()) +
+                                                " -e inject=fsync:error=EIO \"$0\" \"$@\""};
+  const std::string written = "Written in place, but could not flush ";
+
+  const auto pane = startThrough(wrapper, game.string());
+  ASSERT_TRUE(selected(*pane, 24, "yes", 4));
+  pane->keys({"Space"});
+  ASSERT_TRUE(selected(*pane, 24, "no ", 4));
+  pane->keys({"F10"});
+  ASSERT_TRUE(showsAt(*pane, 50, 1, written));
+  std::string status = pane->line(50);
+  status.erase(status.find_last_not_of(' ') + 1);
+  EXPECT_TRUE(status.ends_with(": Input/output error")) << status;
+  EXPECT_EQ(readBytes(game / kSettingsName), toggledImage(oldImage()));
+
+  pane->keys({"Space"});
+  ASSERT_TRUE(selected(*pane, 24, "yes", 4));
+  ASSERT_FALSE(pane->line(50).starts_with(written));
+  pane->keys({"F10"});
+  ASSERT_TRUE(showsAt(*pane, 50, 1, written));
+  EXPECT_EQ(readBytes(game / kSettingsName), oldImage());
+  EXPECT_EQ(reportLines().size(), 1u) << "the program ended";
+  pane->keys({"Escape"});
+  EXPECT_TRUE(endedWith(*pane, kQuitFarewell));
+}
+
 }  // namespace
 }  // namespace varnidex::e2e
