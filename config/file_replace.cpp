@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,7 +59,7 @@ class TempFile {
   TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
   ~TempFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!renamed_) ::unlink(path_.c_str());
+    if (!gone_) ::unlink(path_.c_str());
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
@@ -70,15 +71,28 @@ class TempFile {
     return ::close(fd) == 0;
   }
   bool renameTo(const std::string& path) {
-    renamed_ = ::rename(path_.c_str(), path.c_str()) == 0;
-    return renamed_;
+    gone_ = ::rename(path_.c_str(), path.c_str()) == 0;
+    return gone_;
+  }
+  void remove() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    gone_ = true;
+    ::unlink(path_.c_str());
   }
 
  private:
   std::string path_;
   int fd_;
-  bool renamed_ = false;
+  bool gone_ = false;  // renamed into place or removed
 };
+
+// A file with a mount of its own (a bind-mounted file) cannot be renamed over.
+bool isMountPoint(const std::string& path) {
+  struct statx st {};
+  return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) == 0 &&
+         (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+         (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
 
 SaveResult unfinished(std::string step, std::string path, int error) {
   SaveResult result = saveFailure(std::move(step), std::move(path), error);
@@ -153,7 +167,15 @@ SaveResult replaceByRename(const SaveLock& lock, const SaveTarget& target, const
   if (!writeAll(fd, image)) return saveFailure("write", tempPath, errno);
   if (::fsync(fd) != 0) return saveFailure("flush", tempPath, errno);
   if (!temp.close()) return saveFailure("close", tempPath, errno);
-  if (!temp.renameTo(target.path)) return saveFailure("rename", tempPath, errno);
+  if (!temp.renameTo(target.path)) {
+    const int error = errno;
+    // A bind-mounted file is busy: it is written through its mount instead.
+    if (old != nullptr && (error == EBUSY || (error == EXDEV && isMountPoint(target.path)))) {
+      temp.remove();
+      return writeInPlace(target, image);
+    }
+    return saveFailure("rename", tempPath, error);
+  }
 
   // Makes the rename itself durable. The file is already replaced, so a
   // directory that cannot be flushed does not undo the save.

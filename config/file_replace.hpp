@@ -32,16 +32,16 @@ bool isTempName(const std::string& entry, const std::string& name);
 // Writes image to a temp file beside the target and renames it over the
 // target, keeping the old file's permission bits and owner (old is null when
 // there is no file yet). Where a rename would change what the file is (an
-// owner this user cannot give, a directory this user cannot write in),
-// writes in place instead.
+// owner this user cannot give, a directory this user cannot write in) or
+// cannot be done (a bind-mounted file), writes in place instead.
 SaveResult replaceByRename(const SaveLock& lock, const SaveTarget& target, const struct stat* old,
                            std::span<const std::uint8_t> image);
 
 // Writes image over the file's leading bytes without truncating it first:
 // one write at offset 0, then a longer file is shortened, then flushed. The
 // file is the old or the new image after a crash at any moment, and keeps its
-// links, owner and permissions. A failure after the write is Unfinished: the
-// file then holds the new image.
+// links, owner, permissions and extended attributes. A failure after the
+// write is Unfinished: the file then holds the new image.
 SaveResult writeInPlace(const SaveTarget& target, std::span<const std::uint8_t> image);
 
 }  // namespace varnidex

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +71,11 @@ std::optional<SaveResult> lockTarget(std::string_view gameDirectory, SaveTarget&
   return std::nullopt;
 }
 
+// A new file would have none of them: ACLs are extended attributes too.
+bool hasExtendedAttributes(const std::string& path) {
+  return ::llistxattr(path.c_str(), nullptr, 0) > 0;
+}
+
 // Under the lock: refuses what must not be replaced, compares the file with
 // what the caller expects, and puts the image in place.
 SaveResult replaceLocked(const SaveLock& lock, const SaveTarget& target,
@@ -105,7 +111,8 @@ SaveResult replaceLocked(const SaveLock& lock, const SaveTarget& target,
   // A rename would give the other names of a hard-linked file the old bytes.
   // A saver without the directory lock makes no temp file, which a saver with
   // it would take for one left by a crash.
-  if (exists && (old.st_nlink > 1 || lock.directoryFd() < 0)) {
+  if (exists &&
+      (old.st_nlink > 1 || lock.directoryFd() < 0 || hasExtendedAttributes(target.path))) {
     return writeInPlace(target, image);
   }
   return replaceByRename(lock, target, exists ? &old : nullptr, image);

@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Injection{"Permissions", "fchmod", "EPERM", "set the permissions of"},
                     Injection{"Fsync", "fsync", "EIO", "flush "},
                     Injection{"Close", "close", "EDQUOT", "close "},
-                    Injection{"Rename", "rename,renameat,renameat2", "EBUSY", "rename "}),
+                    Injection{"Rename", "rename,renameat,renameat2", "EPERM", "rename "}),
     [](const testing::TestParamInfo<Injection>& row) { return std::string(row.param.name); });
 
 TEST_F(FailedSave, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveSucceeds) {
@@ -177,6 +177,21 @@ TEST_F(FailedSave, FullDiskLeavesTheOldFile) {
   EXPECT_EQ(readBytes(after), oldFile);
   const Bytes names = readBytes(listing);
   EXPECT_EQ(std::string(names.begin(), names.end()), "filler\nvarnidex.hst\n");
+}
+
+// No file can be renamed over a mount point, so the file is written through the mount.
+TEST_F(FailedSave, ABindMountedFileIsSavedInPlace) {
+  if (!mountingAllowed()) GTEST_SKIP() << "this machine does not allow a mount namespace";
+  const fs::path mounted = dir / "elsewhere.hst";
+  writeBytes(mounted, oldFile);
+  const std::string script = "mount --bind " + shellQuoted(mounted) + " " +
+                             shellQuoted(settingsFile()) + " || exit 99\n" + probeCommand();
+  const Finished saved = runShell("unshare -m sh -c " + shellQuoted(script));
+  ASSERT_EQ(saved.status, 0) << saved.out;
+  Bytes expected = oldFile;
+  expected[2] ^= 1;  // what the probe changes: the low bit of stargate_cost_tritanium
+  EXPECT_EQ(readBytes(mounted), expected);
+  expectOldFileKept();  // the file under the mount
 }
 
 TEST_F(FailedSave, ReadOnlyDirectoryLeavesTheOldFile) {

@@ -2,11 +2,14 @@
 // what a save leaves behind, with real files in a scratch directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -265,6 +268,22 @@ TEST_F(SettingsFile, AHardLinkedFileIsWrittenInPlaceAndKeepsItsLinks) {
     EXPECT_EQ(readBytes(dir / "other-name.hst"), imageOf(record));
     EXPECT_EQ(entriesOf(dir.path()), (std::vector<std::string>{"other-name.hst", "varnidex.hst"}));
   }
+}
+
+// A new file would lose them (ACLs are extended attributes too), so the
+// file is written in place.
+TEST_F(SettingsFile, AFileWithExtendedAttributesKeepsThem) {
+  writeBytes(file(), invertedDefaults(174));
+  if (::setxattr(file().c_str(), "user.note", "x", 1, 0) != 0) {
+    GTEST_SKIP() << "this file system takes no user attributes: " << std::strerror(errno);
+  }
+  load();
+  record.set_nova_delay(3);
+  ASSERT_TRUE(save().saved());
+  char note[8] = {};
+  EXPECT_EQ(::getxattr(file().c_str(), "user.note", note, sizeof note), 1);
+  EXPECT_EQ(std::string(note), "x");
+  EXPECT_EQ(readBytes(file()), imageOf(record));
 }
 
 TEST_F(SettingsFile, RootKeepsTheOwnerOfAnotherUsersFile) {
