@@ -22,15 +22,6 @@ namespace varnidex {
 
 namespace {
 
-constexpr const char* kNoDirectory = "the game directory is an empty name";
-
-FileSnapshot unreadable(std::string reason) {
-  FileSnapshot snapshot;
-  snapshot.kind = FileSnapshot::Kind::Unreadable;
-  snapshot.reason = std::move(reason);
-  return snapshot;
-}
-
 std::string directoryOf(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -120,32 +111,16 @@ SaveResult replaceLocked(const SaveLock& lock, const SaveTarget& target,
 
 }  // namespace
 
-std::string settingsPath(std::string_view gameDirectory) {
-  std::string path(gameDirectory);
-  path += '/';
-  path += kSettingsFileName;
-  return path;
-}
-
-std::string SaveResult::reason() const {
-  std::string text = step;
-  if (!path.empty()) {
-    if (!text.empty()) text += ' ';
-    text += path;
-  }
-  if (!text.empty()) text += ": ";
-  return text + error;
-}
-
 FileSnapshot readSettingsFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? FileSnapshot{} : unreadable(std::strerror(errno));
+  if (fd < 0)
+    return errno == ENOENT ? FileSnapshot{} : FileSnapshot::unreadable(std::strerror(errno));
   FileSnapshot snapshot;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
-    snapshot = unreadable(std::strerror(errno));
+    snapshot = FileSnapshot::unreadable(std::strerror(errno));
   } else if (!S_ISREG(st.st_mode)) {
-    snapshot = unreadable("not a regular file");
+    snapshot = FileSnapshot::unreadable("not a regular file");
   } else {
     snapshot.kind = FileSnapshot::Kind::Read;
     snapshot.bytes.resize(Config::kImageSize);
@@ -154,7 +129,7 @@ FileSnapshot readSettingsFile(const std::string& path) {
       const ssize_t n = ::read(fd, snapshot.bytes.data() + done, snapshot.bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        snapshot = unreadable(std::strerror(errno));
+        snapshot = FileSnapshot::unreadable(std::strerror(errno));
         break;
       }
       if (n == 0) break;
@@ -163,13 +138,6 @@ FileSnapshot readSettingsFile(const std::string& path) {
     if (snapshot.kind == FileSnapshot::Kind::Read) snapshot.bytes.resize(done);
   }
   ::close(fd);
-  return snapshot;
-}
-
-FileSnapshot Config::load(std::string_view gameDirectory) {
-  if (gameDirectory.empty()) return unreadable(kNoDirectory);
-  FileSnapshot snapshot = readSettingsFile(settingsPath(gameDirectory));
-  std::copy(snapshot.bytes.begin(), snapshot.bytes.end(), image_.begin());
   return snapshot;
 }
 

@@ -9,6 +9,13 @@
 namespace varnidex {
 
 inline constexpr std::string_view kSettingsFileName = "varnidex.hst";
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+// What an empty game directory argument is refused with.
+inline constexpr const char* kNoDirectory = "the game directory is an empty name";
 // The settings file of a game directory: the directory, the separator of
 // the platform (/, or \ on Windows), the file name.
 std::string settingsPath(std::string_view gameDirectory);
@@ -20,6 +27,9 @@ struct FileSnapshot {
   Kind kind = Kind::Missing;
   std::vector<std::uint8_t> bytes;  // up to 174 leading bytes, when Read
   std::string reason;               // the system's words, when Unreadable
+
+  // A file that is there but could not be read, and why.
+  static FileSnapshot unreadable(std::string reason);
 
   bool operator==(const FileSnapshot&) const = default;
 };

@@ -21,7 +21,6 @@ using windows::systemMessage;
 using windows::widen;
 using windows::win32Path;
 
-constexpr const char* kNoDirectory = "the game directory is an empty name";
 constexpr std::wstring_view kTempInfix = L".tmp-";
 constexpr DWORD kLongestWait = 10000;  // milliseconds
 
@@ -45,13 +44,6 @@ class Handle {
  private:
   HANDLE handle_;
 };
-
-FileSnapshot unreadable(std::string reason) {
-  FileSnapshot snapshot;
-  snapshot.kind = FileSnapshot::Kind::Unreadable;
-  snapshot.reason = std::move(reason);
-  return snapshot;
-}
 
 SaveResult saveFailure(std::string step, std::string path, std::string error) {
   SaveResult result;
@@ -377,23 +369,6 @@ SaveResult replaceLocked(const SaveTarget& target, std::span<const std::uint8_t>
 
 }  // namespace
 
-std::string settingsPath(std::string_view gameDirectory) {
-  std::string path(gameDirectory);
-  path += '\\';
-  path += kSettingsFileName;
-  return path;
-}
-
-std::string SaveResult::reason() const {
-  std::string text = step;
-  if (!path.empty()) {
-    if (!text.empty()) text += ' ';
-    text += path;
-  }
-  if (!text.empty()) text += ": ";
-  return text + error;
-}
-
 FileSnapshot readSettingsFile(const std::string& path) {
   const std::wstring wide = win32Path(path);
   Handle file(CreateFileW(wide.c_str(), GENERIC_READ,
@@ -404,12 +379,13 @@ FileSnapshot readSettingsFile(const std::string& path) {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FileSnapshot{};
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return unreadable("not a regular file");
+      return FileSnapshot::unreadable("not a regular file");
     }
-    return unreadable(systemMessage(error));
+    return FileSnapshot::unreadable(systemMessage(error));
   }
   // Only a file on disk is read: a pipe or a device would block or never end.
-  if (GetFileType(file.get()) != FILE_TYPE_DISK) return unreadable("not a regular file");
+  if (GetFileType(file.get()) != FILE_TYPE_DISK)
+    return FileSnapshot::unreadable("not a regular file");
   FileSnapshot snapshot;
   snapshot.kind = FileSnapshot::Kind::Read;
   snapshot.bytes.resize(Config::kImageSize);
@@ -418,19 +394,12 @@ FileSnapshot readSettingsFile(const std::string& path) {
     DWORD got = 0;
     if (!ReadFile(file.get(), snapshot.bytes.data() + done,
                   static_cast<DWORD>(snapshot.bytes.size() - done), &got, nullptr)) {
-      return unreadable(systemMessage(GetLastError()));
+      return FileSnapshot::unreadable(systemMessage(GetLastError()));
     }
     if (got == 0) break;
     done += got;
   }
   snapshot.bytes.resize(done);
-  return snapshot;
-}
-
-FileSnapshot Config::load(std::string_view gameDirectory) {
-  if (gameDirectory.empty()) return unreadable(kNoDirectory);
-  FileSnapshot snapshot = readSettingsFile(settingsPath(gameDirectory));
-  std::copy(snapshot.bytes.begin(), snapshot.bytes.end(), image_.begin());
   return snapshot;
 }
 
