@@ -1,5 +1,8 @@
 #include "cli/completion.hpp"
 
+#include <algorithm>
+#include <utility>
+
 namespace varnidex::cli {
 
 namespace {
@@ -48,7 +51,7 @@ std::string joined(const std::vector<std::string>& words) {
 
 // The completion function. Bash splits NAME=VALUE into three words at the
 // '=': the word after a '=' is a value.
-constexpr std::string_view kFunction = R"(
+constexpr std::string_view kFunction = R"bash(
 _varnidex_cli() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   COMPREPLY=()
@@ -67,8 +70,15 @@ _varnidex_cli() {
       index=$((index + 1))
     fi
   done
-  # A value after NAME=.
+  # A value after NAME=, with the words of that setting.
   if [[ $cur == = || ${COMP_WORDS[COMP_CWORD - 1]} == = ]]; then
+    [[ " $operands " == *" assignment..."* ]] || return 0
+    local name=${COMP_WORDS[COMP_CWORD - 2]} value=$cur
+    if [[ $cur == = ]]; then
+      name=${COMP_WORDS[COMP_CWORD - 1]}
+      value=
+    fi
+    mapfile -t COMPREPLY < <(compgen -W "$(_varnidex_cli_values "$name")" -- "$value")
     return 0
   fi
   if [[ -z $ended && $cur == -* ]]; then
@@ -104,12 +114,12 @@ _varnidex_cli() {
   return 0
 }
 complete -F _varnidex_cli varnidex-cli
-)";
+)bash";
 
 }  // namespace
 
 std::string bashCompletion(std::span<const std::string_view> usages,
-                           const std::vector<std::string>& names) {
+                           std::span<const CompletedName> names) {
   std::vector<std::string> first{"--help", "--version", "--bash-completion"};
   std::string cases;
   for (const std::string_view usage : usages) {
@@ -129,10 +139,33 @@ std::string bashCompletion(std::span<const std::string_view> usages,
     cases += "    " + std::string(words[0]) + ") options='" + joined(options) + "' operands='" +
              joined(operands) + "' ;;\n";
   }
+  // The names, and one case for each list of value words with its names.
+  std::vector<std::string> all;
+  std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> byValues;
+  for (const CompletedName& name : names) {
+    all.push_back(name.name);
+    if (name.values.empty()) continue;
+    auto group = std::find_if(byValues.begin(), byValues.end(),
+                              [&](const auto& known) { return known.first == name.values; });
+    if (group == byValues.end()) group = byValues.insert(byValues.end(), {name.values, {}});
+    group->second.push_back(name.name);
+  }
+  std::string valueCases;
+  for (const auto& [values, named] : byValues) {
+    std::string pattern;
+    for (const std::string& name : named) pattern += (pattern.empty() ? "" : "|") + name;
+    valueCases += "    " + pattern + ") echo '" + joined(values) + "' ;;\n";
+  }
   return "# bash completion for varnidex-cli, as varnidex-cli --bash-completion writes it\n\n"
          "_varnidex_cli_first='" +
-         joined(first) + "'\n_varnidex_cli_names='" + joined(names) +
+         joined(first) + "'\n_varnidex_cli_names='" + joined(all) +
          "'\n\n"
+         "# The words of a setting's value.\n"
+         "_varnidex_cli_values() {\n"
+         "  case $1 in\n" +
+         valueCases +
+         "  esac\n"
+         "}\n\n"
          "# The options and the operands of a command.\n"
          "_varnidex_cli_command() {\n"
          "  case $1 in\n" +

@@ -107,9 +107,9 @@ void printUsage(std::ostream& out) {
 std::string completionScript() {
   std::vector<std::string_view> usages;
   for (const Command& command : kCommands) usages.push_back(command.usage);
-  std::vector<std::string> names;
+  std::vector<varnidex::cli::CompletedName> names;
   for (const varnidex::cli::SettingName& name : varnidex::cli::settingNames()) {
-    names.push_back(name.name);
+    names.push_back({name.name, varnidex::cli::valueWords(*name.setting)});
   }
   return varnidex::cli::bashCompletion(usages, names);
 }

@@ -168,6 +168,12 @@ std::string unknownNameText(std::string_view name) {
   return "no setting is named '" + std::string(name) + "'";
 }
 
+std::vector<std::string> valueWords(const Setting& setting) {
+  const ValueFormat format = setting.line->format;
+  if (format != ValueFormat::Flag && format != ValueFormat::ThreeState) return {};
+  return wordsOf(format);
+}
+
 std::string limitsText(const Setting& setting) {
   switch (setting.line->format) {
     case ValueFormat::Flag:

@@ -41,6 +41,10 @@ struct ValueText {
 };
 ValueText valueText(const Config& config, const Setting& setting);
 
+// The words a setting's value is written in ("no", "yes", and "never" for a
+// per-race device state); none for a number.
+std::vector<std::string> valueWords(const Setting& setting);
+
 // The values a setting takes, for messages: "50..200", "yes or no", ...
 std::string limitsText(const Setting& setting);
 

@@ -47,7 +47,9 @@ touch "$scratch/gamefile"
 cd "$scratch" || exit 1
 
 # Each case: the expected completions (space-separated, sorted), then the
-# words of the command line. DIR stands for any directory already typed.
+# words of the command line. DIR stands for any directory already typed. Bash
+# splits NAME=VALUE at the '=': Tab right after "NAME=" completes the word
+# "=", Tab after "NAME=n" the word "n" after the word "=".
 cases=(
   "set show|varnidex-cli s"
   "--bash-completion --help --version|varnidex-cli --"
@@ -56,6 +58,9 @@ cases=(
   "nova_chance|varnidex-cli get DIR nova_c"
   "hfid_race.lizards|varnidex-cli get DIR hfid_race.liz"
   "|varnidex-cli set DIR nova_chance = "
+  "no yes|varnidex-cli set DIR stargates_enabled ="
+  "never no|varnidex-cli set DIR cmrd_race.lizards = n"
+  "|varnidex-cli get DIR stargates_enabled = "
   "--help --json|varnidex-cli show -"
   "--force --help|varnidex-cli init --"
   "|varnidex-cli show -- --"
