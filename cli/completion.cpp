@@ -129,8 +129,11 @@ std::string bashCompletion(std::span<const std::string_view> usages,
     std::vector<std::string> options;
     std::vector<std::string> operands;
     for (std::size_t i = 1; i < words.size(); ++i) {
-      if (words[i].starts_with("[--")) {
-        options.emplace_back(words[i].substr(1, words[i].size() - 2));
+      std::string_view word = words[i];
+      if (word.starts_with("[--")) {
+        word.remove_prefix(1);
+        if (word.ends_with(']')) word.remove_suffix(1);
+        options.emplace_back(word);
       } else {
         operands.push_back(operandKind(words[i]));
       }

@@ -46,7 +46,6 @@ endforeach()
 add_custom_target(varnidex_man_pages ALL DEPENDS ${varnidex_packed_pages})
 install(FILES ${varnidex_packed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-
 set(generated ${PROJECT_BINARY_DIR}/packaging)
 
 # The bash completion, as varnidex-cli writes it, where bash-completion looks
