@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "cli/commands.hpp"
+#include "cli/completion.hpp"
 #include "cli/printable.hpp"
+#include "cli/setting_text.hpp"
 #include "config/version.hpp"
 
 #ifdef _WIN32
@@ -97,7 +99,19 @@ void printUsage(std::ostream& out) {
   }
   out << "\n'varnidex-cli COMMAND --help' tells more about one. Exit status: 0 success,\n"
          "1 a failed check or save, or a settings file that cannot be read (diff: the\n"
-         "settings differ), 2 wrong usage or a refused value (nothing is written then).\n";
+         "settings differ), 2 wrong usage or a refused value (nothing is written then).\n"
+         "'varnidex-cli --bash-completion' prints a bash completion script for it.\n";
+}
+
+// The bash completion script, from the usage lines and the setting names.
+std::string completionScript() {
+  std::vector<std::string_view> usages;
+  for (const Command& command : kCommands) usages.push_back(command.usage);
+  std::vector<varnidex::cli::CompletedName> names;
+  for (const varnidex::cli::SettingName& name : varnidex::cli::settingNames()) {
+    names.push_back({name.name, varnidex::cli::valueWords(*name.setting)});
+  }
+  return varnidex::cli::bashCompletion(usages, names);
 }
 
 int usageError(const std::string& text, const Command* command) {
@@ -159,7 +173,11 @@ int start(int argc, char** argv) {
     return kSuccess;
   }
   if (first == "--version") {
-    std::cout << "varnidex-cli " << varnidex::kVersion << '\n';
+    std::cout << varnidex::versionText("varnidex-cli");
+    return kSuccess;
+  }
+  if (first == "--bash-completion") {
+    std::cout << completionScript();
     return kSuccess;
   }
   for (const Command& command : kCommands) {

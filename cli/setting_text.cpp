@@ -142,9 +142,18 @@ const std::vector<Setting>& allSettings() {
   return settings;
 }
 
+const std::vector<SettingName>& settingNames() {
+  static const std::vector<SettingName> names = [] {
+    std::vector<SettingName> list;
+    for (const Setting& setting : allSettings()) list.push_back({setting.name, &setting});
+    return list;
+  }();
+  return names;
+}
+
 const Setting* findSetting(std::string_view name) {
-  for (const Setting& setting : allSettings()) {
-    if (setting.name == name) return &setting;
+  for (const SettingName& known : settingNames()) {
+    if (known.name == name) return known.setting;
   }
   return nullptr;
 }
@@ -157,6 +166,12 @@ std::string unknownNameText(std::string_view name) {
     }
   }
   return "no setting is named '" + std::string(name) + "'";
+}
+
+std::vector<std::string> valueWords(const Setting& setting) {
+  const ValueFormat format = setting.line->format;
+  if (format != ValueFormat::Flag && format != ValueFormat::ThreeState) return {};
+  return wordsOf(format);
 }
 
 std::string limitsText(const Setting& setting) {

@@ -20,6 +20,14 @@ struct Setting {
 
 // Every setting in screen order: page 1, then page 2.
 const std::vector<Setting>& allSettings();
+// Every name the commands take for a setting, each with the setting it names.
+// findSetting looks names up here and the shell completion offers them, so
+// that a name taken is a name completed.
+struct SettingName {
+  std::string name;
+  const Setting* setting;
+};
+const std::vector<SettingName>& settingNames();
 // The setting of a name, or nullptr.
 const Setting* findSetting(std::string_view name);
 // Why a name names no setting, in one line.
@@ -32,6 +40,10 @@ struct ValueText {
   std::string problem;
 };
 ValueText valueText(const Config& config, const Setting& setting);
+
+// The words a setting's value is written in ("no", "yes", and "never" for a
+// per-race device state); none for a number.
+std::vector<std::string> valueWords(const Setting& setting);
 
 // The values a setting takes, for messages: "50..200", "yes or no", ...
 std::string limitsText(const Setting& setting);

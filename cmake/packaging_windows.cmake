@@ -1,5 +1,5 @@
-# The ZIP for Windows: varnidex.exe, varnidex-cli.exe, README.txt and the
-# manual pages as text, all with Windows line ends, in one folder.
+# The ZIP for Windows: varnidex.exe, varnidex-cli.exe, README.txt, LICENSE.txt
+# and the manual pages as text, all with Windows line ends, in one folder.
 install(TARGETS varnidex varnidex-cli RUNTIME DESTINATION .)
 
 find_program(VARNIDEX_GROFF groff REQUIRED)
@@ -9,7 +9,11 @@ add_custom_command(OUTPUT ${text_dir}/README.txt
   COMMAND ${CMAKE_COMMAND} -E make_directory ${text_dir}
   COMMAND ${to_crlf} ${PROJECT_SOURCE_DIR}/README.md > ${text_dir}/README.txt
   DEPENDS ${PROJECT_SOURCE_DIR}/README.md VERBATIM)
-set(texts ${text_dir}/README.txt)
+add_custom_command(OUTPUT ${text_dir}/LICENSE.txt
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${text_dir}
+  COMMAND ${to_crlf} ${PROJECT_SOURCE_DIR}/LICENSE > ${text_dir}/LICENSE.txt
+  DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE VERBATIM)
+set(texts ${text_dir}/README.txt ${text_dir}/LICENSE.txt)
 foreach(page varnidex varnidex-cli)
   set(source ${PROJECT_SOURCE_DIR}/docs/${page}.1)
   set(text ${text_dir}/${page}.txt)

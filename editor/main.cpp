@@ -42,7 +42,7 @@ int start(int argc, const char* const* argv) {
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("varnidex %s\n", varnidex::kVersion);
+    std::fputs(varnidex::versionText("varnidex").c_str(), stdout);
     return 0;
   }
   // Most often an unset shell variable; taken as it is, it would mean the
