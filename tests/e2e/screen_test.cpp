@@ -3,7 +3,6 @@
 #include <utility>
 #include <vector>
 
-#include "config/version.hpp"
 #include "tests/e2e/e2e_fixture.hpp"
 
 namespace varnidex::e2e {
@@ -61,7 +60,7 @@ TEST_F(EndToEndTest, PageOneStartsOnTheDefaultsAsLaidOut) {
   const auto pane = start();
   ASSERT_TRUE(selected(*pane, 5, "Stargates enabled: yes", 4));
 
-  EXPECT_EQ(pane->line(1).substr(0, 15), std::string("Varnidex v") + varnidex::kVersion + " ");
+  EXPECT_EQ(pane->line(1).substr(0, 15), "Varnidex v1.13 ");
   // The game directory, cut to 10 characters, ends the title in column 79.
   EXPECT_EQ(pane->line(1).substr(58), ", editing: " + directory.string().substr(0, 10) + " ");
   const std::vector<std::pair<int, std::string>> rows = {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "config/version.hpp"
 #include "tests/e2e/e2e_fixture.hpp"
 
 namespace varnidex::e2e {
@@ -31,7 +30,7 @@ class SmallTerminalTest : public EndToEndTest, public ::testing::WithParamInterf
  protected:
   // The title row as far as the test knows it: '\0' where the notice stands.
   std::string knownTitle() const {
-    std::string title = std::string("Varnidex v") + varnidex::kVersion + " ";
+    std::string title = "Varnidex v1.13 ";
     title.resize(58, '\0');
     return title + ", editing: " + directory.string().substr(0, 10) + " ";
   }

@@ -2,7 +2,6 @@
 
 #include <functional>
 
-#include "config/version.hpp"
 #include "tests/editor/editor_fixture.hpp"
 
 #ifdef _WIN32
@@ -55,7 +54,7 @@ TEST_F(ProgramTest, OneArgumentIsTheGameDirectoryAndAnyOtherCountMeansTheCurrent
   const std::string dir = directory.string();
   run({dir});
   EXPECT_EQ(gameDirectory, dir);
-  EXPECT_EQ(row(1).substr(0, 15), std::string("Varnidex v") + varnidex::kVersion + " ");
+  EXPECT_EQ(row(1).substr(0, 15), "Varnidex v1.13 ");
   EXPECT_NE(row(1).find(", editing: " + dir.substr(0, 10) + " "), std::string::npos);
   run({});
   EXPECT_EQ(gameDirectory, ".");
@@ -65,8 +64,8 @@ TEST_F(ProgramTest, OneArgumentIsTheGameDirectoryAndAnyOtherCountMeansTheCurrent
 
 TEST_F(ProgramTest, TheTitleShowsTheVersionTheNoticeInClearAndTheDirectory) {
   run({});
-  EXPECT_EQ(row(1), fullRow(std::string("Varnidex v") + varnidex::kVersion +
-                            " (c) 2026 the Varnidex team - for game hosts, editing: ."));
+  EXPECT_EQ(row(1),
+            fullRow("Varnidex v1.13 (c) 2026 the Varnidex team - for game hosts, editing: ."));
 }
 
 TEST_F(ProgramTest, TheFirstScreenShowsTheFileInLightGrey) {

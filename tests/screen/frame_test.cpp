@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "config/version.hpp"
 #include "screen/setting_lines.hpp"
 #include "tests/screen/screen_fixture.hpp"
 
@@ -20,8 +19,7 @@ class FrameTest : public ScreenTest {
     unscrambleNotice();
   }
   static std::string titleStart() {
-    return std::string("Varnidex v") + varnidex::kVersion +
-           " (c) 2026 the Varnidex team - for game hosts, editing: ";
+    return "Varnidex v1.13 (c) 2026 the Varnidex team - for game hosts, editing: ";
   }
 };
 

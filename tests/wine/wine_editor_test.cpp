@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "config/config.hpp"
-#include "config/version.hpp"
 #include "tests/wine/wine_fixture.hpp"
 
 namespace varnidex::wine {
@@ -128,7 +127,7 @@ TEST_F(WineTest, BothPagesAreTheScreensOfTheLinuxEditorRowByRow) {
   const auto windows = startWindows({"."});
   const auto linuxPane = startLinux({"."});
   ASSERT_TRUE(selected(*windows, 4, 5, "Stargates enabled: yes"));
-  EXPECT_TRUE(showsAt(*windows, 1, 1, std::string("Varnidex v") + varnidex::kVersion + " "));
+  EXPECT_TRUE(showsAt(*windows, 1, 1, "Varnidex v1.13 "));
   EXPECT_TRUE(sameScreens(*windows, *linuxPane));
   for (const TmuxSession* pane : {windows.get(), linuxPane.get()}) pane->keys({"PgDn"});
   ASSERT_TRUE(selected(*windows, 5, 5, "  fighter fuel usage:  10"));
