@@ -36,6 +36,11 @@ void printUsage() {
   for (const varnidex::KeyBinding& binding : varnidex::kKeyBindings) {
     std::printf("  %-10s %s\n", binding.keys, binding.does);
   }
+  std::fputs(
+      "A typed number builds on the value shown: press Backspace first for a new one.\n"
+      "D, H, P, I, Q and ; are the codes F10, Up, Down, PgUp, PgDn and F1 send, and act\n"
+      "the same. Ctrl-L repaints, Ctrl-Z suspends, Ctrl-C leaves without saving.\n",
+      stdout);
 }
 
 int start(int argc, const char* const* argv) {

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ TEST_F(EndToEndTest, AMistypedOptionIsRefusedWithTheUsageBeforeTheScreenStarts) 
                                 "\nUsage: varnidex [GAME-DIRECTORY]; try 'varnidex --help'.\n");
   }
   EXPECT_EQ(directoryListing(), std::set<std::string>{});
+}
+
+TEST_F(EndToEndTest, TheHelpListsFOneAndFitsEightyColumns) {
+  const Finished help = runProgram({kProgram, "--help"}, "/dev/null");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("\n  F1, ;      "), std::string::npos) << help.out;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 TEST_F(EndToEndTest, TheSettingsFileGivenForItsDirectoryIsEdited) {
