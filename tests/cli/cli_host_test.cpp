@@ -83,6 +83,7 @@ TEST_F(CliTest, AMissingDirectoryOrAStrayOptionIsRefusedByEveryCommand) {
   EXPECT_EQ(forgotten.err,
             "varnidex-cli: no such directory: nova_chance\nUsage: varnidex-cli get DIR NAME...\n");
 
+#ifndef _WIN32  // run from a shell in the scratch directory
   // A directory whose name starts with - is reached as ./-x, and as -x once it exists.
   const fs::path dashed = scratch / "-x";
   fs::create_directory(dashed);
@@ -93,6 +94,7 @@ TEST_F(CliTest, AMissingDirectoryOrAStrayOptionIsRefusedByEveryCommand) {
       "/dev/null");
   EXPECT_EQ(inScratch.status, 0) << inScratch.err;
   EXPECT_EQ(inScratch.out, "7\n");
+#endif
 }
 
 TEST_F(CliTest, NamesAndWordsAreReadInAnyLetterCaseAndRacesByTheirScreenLabels) {
