@@ -40,9 +40,10 @@ std::string_view screenLabel(const SettingLine& line) {
 }
 
 std::string_view groupHeading(const SettingLine& line) {
-  for (const SettingLine* entry = &line; entry >= kSettingLines.data(); --entry) {
-    if (entry->page != line.page || entry->column != line.column) break;
-    if (entry->heading != nullptr) return trimmed(entry->heading);
+  for (auto index = static_cast<std::size_t>(&line - kSettingLines.data()) + 1; index-- > 0;) {
+    const SettingLine& entry = kSettingLines[index];
+    if (entry.page != line.page || entry.column != line.column) break;
+    if (entry.heading != nullptr) return trimmed(entry.heading);
   }
   return {};
 }

@@ -427,7 +427,7 @@ int initCommand(const Invocation& invocation) {
 
 namespace {
 
-// A real in the form the screen shows it.
+// A value of the line's setting as show --json writes it: a number, or its word.
 nlohmann::ordered_json describedValue(const SettingLine& line, double value) {
   if (line.format == ValueFormat::Real) return value;
   if (line.format == ValueFormat::Number) return static_cast<int>(value);

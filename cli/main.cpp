@@ -1,5 +1,6 @@
 // varnidex-cli: reads, checks and changes a game directory's varnidex.hst
 // from scripts, with the editor's names and limits.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <filesystem>
@@ -107,9 +108,11 @@ void printUsage(std::ostream& out) {
   out << "Usage: varnidex-cli COMMAND ARGUMENTS...\n"
          "Reads, checks and changes the settings file varnidex.hst of a game directory,\n"
          "with the names and limits of the varnidex editor.\n\nCommands:\n";
+  std::size_t width = 0;
+  for (const Command& command : kCommands) width = std::max(width, command.usage.size() + 2);
   for (const Command& command : kCommands) {
     std::string usage(command.usage);
-    usage.resize(26, ' ');
+    usage.resize(width, ' ');
     out << "  " << usage << command.summary << '\n';
   }
   out << "\nDIR is a game directory; one that does not exist is refused. 'varnidex-cli\n"

@@ -284,6 +284,13 @@ TEST_F(CliTest, EveryHelpLineFitsEightyColumns) {
     const CliRun help = run(arguments);
     EXPECT_EQ(help.status, 0) << arguments[0];
     EXPECT_THAT(help.out, StartsWith("Usage: varnidex-cli "));
+    if (arguments.size() == 1) {  // the list of commands shows each usage whole
+      for (const std::string usage :
+           {"diff [--defaults] DIR1 DIR2  ", "describe [--json] [NAME...]  ",
+            "import [--raw] DIR FILE  "}) {
+        EXPECT_THAT(help.out, HasSubstr("\n  " + usage));
+      }
+    }
     std::istringstream lines(help.out);
     for (std::string line; std::getline(lines, line);) {
       EXPECT_LE(line.size(), 80u) << arguments[0] << ": " << line;
