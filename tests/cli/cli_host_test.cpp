@@ -251,7 +251,8 @@ TEST_F(CliTest, DescribeListsWhatEachSettingAllows) {
   EXPECT_EQ(factor["offset"], 16);
   EXPECT_EQ(factor["size"], 8);
   const auto state = all["hfid_race.colonies"];
-  EXPECT_EQ(state["values"], nlohmann::json({"no", "yes", "never"}));
+  EXPECT_EQ(state["values"].get<std::vector<std::string>>(),
+            (std::vector<std::string>{"no", "yes", "never"}));
   EXPECT_EQ(state["default"], "no");
   EXPECT_EQ(state["offset"], 120);
   EXPECT_EQ(all["robships_fax_immune"]["default"], "no");
