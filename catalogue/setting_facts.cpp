@@ -40,12 +40,18 @@ std::string_view screenLabel(const SettingLine& line) {
 }
 
 std::string_view groupHeading(const SettingLine& line) {
-  for (auto index = static_cast<std::size_t>(&line - kSettingLines.data()) + 1; index-- > 0;) {
+  // A group is a run of lines on consecutive rows under its heading.
+  auto index = static_cast<std::size_t>(&line - kSettingLines.data());
+  for (;;) {
     const SettingLine& entry = kSettingLines[index];
-    if (entry.page != line.page || entry.column != line.column) break;
     if (entry.heading != nullptr) return trimmed(entry.heading);
+    if (index == 0) return {};
+    const SettingLine& above = kSettingLines[index - 1];
+    if (above.page != entry.page || above.column != entry.column || above.row != entry.row - 1) {
+      return {};
+    }
+    --index;
   }
-  return {};
 }
 
 std::vector<std::string> valueWords(ValueFormat format) {

@@ -19,8 +19,9 @@ namespace varnidex {
 std::string settingName(const SettingLine& line);
 // The label as the screen shows it, without its blanks and closing colon.
 std::string_view screenLabel(const SettingLine& line);
-// The heading of the group the line stands in, the same way: the nearest
-// heading at or above it in its block ("Fighter skills", "Nova").
+// The heading of the group the line stands in, the same way ("Fighter
+// skills", "Nova"): the heading over the run of rows without a gap that holds
+// the line; empty for a line in no such group.
 std::string_view groupHeading(const SettingLine& line);
 
 // The words of a flag (0, 1) or of a three-state setting (0, 1, 2), as the

@@ -258,6 +258,9 @@ TEST_F(CliTest, DescribeListsWhatEachSettingAllows) {
   EXPECT_EQ(all["robships_fax_immune"]["default"], "no");
   EXPECT_EQ(all["fighter_gather"]["offset"], 26);
   EXPECT_EQ(all["fighter_gather"]["line"], 15);
+  EXPECT_EQ(all["fighter_gather"]["group"], "Advanced fighter missions");
+  EXPECT_EQ(all["cmrd_race.colonies"]["group"], "Core mineral reformation device");
+  EXPECT_EQ(all["self_destruction"]["group"], "");  // below the beam weapon, after a blank row
 
   const CliRun some = run({"describe", "Nova_Chance", "space_torp_cost.borg", "stargates_enabled"});
   EXPECT_EQ(some.status, 0);
