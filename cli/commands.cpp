@@ -230,6 +230,7 @@ std::optional<std::string> readInput(const std::string& file) {
 // A JSON value as the text set would be given; nullopt for one of no use.
 std::optional<std::string> jsonText(const nlohmann::ordered_json& value) {
   if (value.is_string()) return value.get<std::string>();
+  if (value.is_number_unsigned()) return std::to_string(value.get<unsigned long long>());
   if (value.is_number_integer()) return std::to_string(value.get<long long>());
   if (value.is_number_float()) return realText(value.get<double>());
   return std::nullopt;

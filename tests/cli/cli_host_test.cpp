@@ -195,7 +195,8 @@ TEST_F(CliTest, ImportReadsWhatShowJsonWrites) {
             "1.37\nnever\n9\n");
 
   for (const std::string bad :
-       {"{\"nova_chance\": true}", "{\"nova_chance\": [1]}", "{nope", "{\"nova_chance\": 5"}) {
+       {"{\"nova_chance\": true}", "{\"nova_chance\": [1]}", "{nope", "{\"nova_chance\": 5",
+        "{\"nova_chance\": 18446744073709551615}", "{\"nova_chance\": -9223372036854775808}"}) {
     const CliRun badJson = run({"import", target, "-"}, bad);
     EXPECT_EQ(badJson.status, 2) << bad;
     EXPECT_THAT(badJson.err, HasSubstr("nothing was written")) << bad;
