@@ -202,6 +202,11 @@ TEST_F(CliTest, ImportReadsWhatShowJsonWrites) {
     EXPECT_THAT(badJson.err, HasSubstr("nothing was written")) << bad;
   }
   EXPECT_EQ(run({"get", target, "nova_chance"}).out, "9\n");
+  // Not wrapped into a word, even where --raw takes any word.
+  const CliRun huge =
+      run({"import", "--raw", target, "-"}, "{\"cmrd_cost\": 18446744073709551615}");
+  EXPECT_EQ(huge.status, 2);
+  EXPECT_THAT(huge.err, HasSubstr("does not fit a 16-bit word"));
 }
 
 // Expectations from the settings' own table: screen place, limits, defaults
