@@ -135,6 +135,22 @@ TEST_F(EndToEndTest, APageChangeOnASmallTerminalShowsTheNewPageFromItsTop) {
   EXPECT_TRUE(endedWith(*pane, kQuitFarewell));
 }
 
+// Twenty steps of 0.01 from the default 1.20 show 1.40, and the file holds
+// the double 1.4 itself, not the sum's drift.
+TEST_F(EndToEndTest, TwentyStepsOfThePropulsionFactorSaveExactlyWhatTheyShow) {
+  const auto pane = start();
+  ASSERT_TRUE(selected(*pane, 24, "yes", 4));
+  pane->keys(std::vector<std::string>(8, "Down"));
+  ASSERT_TRUE(selected(*pane, 24, "1.20", 12));
+  pane->type(std::string(20, '+'));
+  ASSERT_TRUE(selected(*pane, 24, "1.40", 12));
+  pane->keys({"F10"});
+  ASSERT_TRUE(endedWith(*pane, kSaveFarewell));
+  Config expected;
+  expected.set_stargate_prop_factor(1.4);
+  EXPECT_EQ(fileBytes(), imageOf(expected));
+}
+
 // Another saver holds the lock of the game directory: F10 says that it waits,
 // and saves once the lock is free.
 TEST_F(EndToEndTest, ASaveThatWaitsForAnotherSaysSo) {
