@@ -18,6 +18,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "catalogue/setting_facts.hpp"
 #include "cli/printable.hpp"
 #include "cli/setting_text.hpp"
 #include "config/config.hpp"
@@ -110,7 +111,18 @@ struct Request {
   std::string origin;  // "line LINE", or the argument in quotes
   std::string name;
   std::string value;
+  std::string comment;  // what followed the value after #, as show writes a problem
 };
+
+// Whether show would have written this value with this comment: a value the
+// file really held, which import --raw takes back.
+bool asShowWritesIt(const Setting& setting, const Request& request) {
+  const ParsedValue raw = parseValue(setting, request.value, Strictness::Raw);
+  if (!raw.error.empty() || request.comment.empty()) return false;
+  Config config;
+  apply(config, raw.assignment);
+  return valueText(config, setting).problem == request.comment;
+}
 
 // Every request checked before any is kept; each refused one is reported.
 std::optional<std::vector<Assignment>> checkAll(const std::vector<Request>& requests,
@@ -139,7 +151,7 @@ std::optional<std::vector<Assignment>> checkAll(const std::vector<Request>& requ
       continue;
     }
     const bool rawWouldTake = rawHint != nullptr && strictness == Strictness::Checked &&
-                              parseValue(*setting, request.value, Strictness::Raw).error.empty();
+                              asShowWritesIt(*setting, request);
     error(request.where + parsed.error + (rawWouldTake ? rawHint : ""));
     refused = true;
   }
@@ -215,6 +227,42 @@ std::optional<std::string> readInput(const std::string& file) {
 }
 #endif
 
+// A JSON value as the text set would be given; nullopt for one of no use.
+std::optional<std::string> jsonText(const nlohmann::ordered_json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number_unsigned()) return std::to_string(value.get<unsigned long long>());
+  if (value.is_number_integer()) return std::to_string(value.get<long long>());
+  if (value.is_number_float()) return realText(value.get<double>());
+  return std::nullopt;
+}
+
+// The settings of a JSON object as show --json writes it: NAME: VALUE, and an
+// odd value as {"raw": VALUE, "problem": TEXT}. False if it is no such object.
+bool jsonRequests(std::string_view body, const std::string& source,
+                  std::vector<Request>& requests) {
+  const auto object = nlohmann::ordered_json::parse(body, nullptr, false);
+  if (!object.is_object()) {
+    error(source + ": not a JSON object as show --json writes it");
+    return false;
+  }
+  bool taken = true;
+  for (const auto& [name, value] : object.items()) {
+    const bool odd = value.is_object() && value.contains("raw");
+    std::optional<std::string> text = jsonText(odd ? value["raw"] : value);
+    std::string problem;
+    if (odd && value.contains("problem") && value["problem"].is_string()) {
+      problem = value["problem"].get<std::string>();
+    }
+    if (!text) {
+      error(source + ": " + name + ": expected a string or a number, not " + value.dump());
+      taken = false;
+      continue;
+    }
+    requests.push_back({source + ": ", "\"" + name + "\"", name, *text, problem});
+  }
+  return taken;
+}
+
 }  // namespace
 
 int showCommand(const Invocation& invocation) {
@@ -271,7 +319,7 @@ int setCommand(const Invocation& invocation) {
     }
     requests.push_back({"", "'" + argument + "'",
                         std::string(trim(std::string_view(argument).substr(0, equals))),
-                        std::string(trim(std::string_view(argument).substr(equals + 1)))});
+                        std::string(trim(std::string_view(argument).substr(equals + 1))), ""});
   }
   return assignAndSave(invocation.operands[0], requests, malformed, Strictness::Checked, nullptr);
 }
@@ -285,11 +333,16 @@ int importCommand(const Invocation& invocation) {
   bool malformed = false;
   std::string_view body = *input;
   if (body.starts_with(kByteOrderMark)) body.remove_prefix(kByteOrderMark.size());
-  std::istringstream lines{std::string(body)};
+  // What show --json writes, or a tool such as jq made of it.
+  const bool json = trim(body).starts_with('{');
+  if (json) malformed = !jsonRequests(body, source, requests);
+  std::istringstream lines{std::string(json ? std::string_view{} : body)};
   std::string text;
   for (int number = 1; std::getline(lines, text); ++number) {
     std::string_view line = text;
-    line = trim(line.substr(0, line.find('#')));
+    const auto hash = line.find('#');
+    const std::string comment(hash == std::string_view::npos ? "" : trim(line.substr(hash + 1)));
+    line = trim(line.substr(0, hash));
     if (line.empty()) continue;
     const std::string where = source + ":" + std::to_string(number) + ": ";
     const auto equals = line.find('=');
@@ -300,7 +353,7 @@ int importCommand(const Invocation& invocation) {
     }
     requests.push_back({where, "line " + std::to_string(number),
                         std::string(trim(line.substr(0, equals))),
-                        std::string(trim(line.substr(equals + 1)))});
+                        std::string(trim(line.substr(equals + 1))), comment});
   }
   const Strictness strictness = invocation.raw ? Strictness::Raw : Strictness::Checked;
   return assignAndSave(invocation.operands[0], requests, malformed, strictness,
@@ -335,9 +388,10 @@ int checkCommand(const Invocation& invocation) {
 }
 
 int diffCommand(const Invocation& invocation) {
-  const std::optional<Config> first = loaded(invocation.operands[0]);
-  const std::optional<Config> second = loaded(invocation.operands[1]);
-  if (!first || !second) return kFailed;
+  const std::optional<Config> first =
+      invocation.defaults ? std::optional<Config>{Config{}} : loaded(invocation.operands[0]);
+  const std::optional<Config> second = loaded(invocation.operands.back());
+  if (!first || !second) return kTrouble;
   bool differ = false;
   for (const Setting& setting : allSettings()) {
     const std::string before = valueText(*first, setting).text;
@@ -370,6 +424,82 @@ int initCommand(const Invocation& invocation) {
     return kRefused;
   }
   return saveResult(result);
+}
+
+namespace {
+
+// A value of the line's setting as show --json writes it: a number, or its word.
+nlohmann::ordered_json describedValue(const SettingLine& line, double value) {
+  if (line.format == ValueFormat::Real) return value;
+  if (line.format == ValueFormat::Number) return static_cast<int>(value);
+  return valueWords(line.format)[static_cast<std::size_t>(value)];
+}
+
+nlohmann::ordered_json describedJson(const Setting& setting) {
+  const SettingLine& line = *setting.line;
+  nlohmann::ordered_json object{{"label", screenLabel(line)},
+                                {"group", groupHeading(line)},
+                                {"page", line.page},
+                                {"line", line.line},
+                                {"kind", formatName(line.format)}};
+  if (line.format == ValueFormat::Number) {
+    const Limits limits = *lineRule(line.page, line.line)->limits;
+    object["lowest"] = limits.lower;
+    object["highest"] = limits.upper;
+  } else if (line.format == ValueFormat::Real) {
+    object["lowest"] = kRealLowest;
+    object["highest"] = kRealHighest;
+    object["step"] = kRealStep;
+  } else {
+    object["values"] = valueWords(line.format);
+  }
+  object["default"] = describedValue(line, defaultValue(line));
+  object["offset"] = fileOffset(line);
+  object["size"] = fileSize(line);
+  object["aliases"] = aliasesOf(setting);
+  return object;
+}
+
+// NAME: "LABEL" (GROUP), page P line L, KIND VALUES, default D, offset O (S bytes)
+std::string describedLine(const Setting& setting) {
+  const SettingLine& line = *setting.line;
+  std::string text = setting.name + ": \"" + std::string(screenLabel(line)) + "\"";
+  if (line.race != NoRace) text += " (" + std::string(groupHeading(line)) + ")";
+  text += ", page " + std::to_string(line.page) + " line " + std::to_string(line.line) + ", ";
+  text += std::string(formatName(line.format)) + " " + limitsText(setting);
+  const double value = defaultValue(line);
+  text += ", default ";
+  text += line.format == ValueFormat::Real ? realText(value) : defaultText(line);
+  text += ", offset " + std::to_string(fileOffset(line)) + " (" + std::to_string(fileSize(line)) +
+          " bytes)";
+  return text;
+}
+
+}  // namespace
+
+int describeCommand(const Invocation& invocation) {
+  std::vector<const Setting*> settings;
+  bool unknown = false;
+  for (const std::string& name : invocation.operands) {
+    const Setting* setting = findSetting(name);
+    if (setting == nullptr) {
+      error(unknownNameText(name));
+      unknown = true;
+    }
+    settings.push_back(setting);
+  }
+  if (unknown) return kRefused;
+  if (settings.empty()) {
+    for (const Setting& setting : allSettings()) settings.push_back(&setting);
+  }
+  if (invocation.json) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const Setting* setting : settings) object[setting->name] = describedJson(*setting);
+    std::cout << object.dump(2) << '\n';
+    return kSuccess;
+  }
+  for (const Setting* setting : settings) std::cout << describedLine(*setting) << '\n';
+  return kSuccess;
 }
 
 }  // namespace varnidex::cli

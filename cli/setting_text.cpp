@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "catalogue/line_rules.hpp"
+#include "catalogue/setting_facts.hpp"
 
 namespace varnidex::cli {
 
@@ -15,37 +16,18 @@ namespace {
 
 constexpr std::string_view kBitsPrefix = "0x";
 
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
-std::string nameOf(const SettingLine& line) {
-  std::string name(fieldInfo(line.field).name);
-  if (line.race != NoRace) name += "." + lowerCase(kRaceNames[static_cast<std::size_t>(line.race)]);
-  return name;
-}
-
-// The words of a flag (0 and 1) or of a state (0, 1 and 2), as the record spells them.
-std::vector<std::string> wordsOf(ValueFormat format) {
-  std::vector<std::string> words;
-  const std::int16_t count = format == ValueFormat::Flag ? 2 : 3;
-  for (std::int16_t v = 0; v < count; ++v) {
-    const char* text = format == ValueFormat::Flag ? Config::flag_text(v) : Config::state_text(v);
-    words.emplace_back(trim(text));
-  }
-  return words;
+// One + in front of a number is the number.
+std::string_view withoutPlus(std::string_view text) {
+  if (text.size() > 1 && text[0] == '+' && text[1] != '-' && text[1] != '+') text.remove_prefix(1);
+  return text;
 }
 
 std::string numberText(long long value) {
   return std::to_string(value);
 }
 
-// The shortest text that reads back as the same double; a NaN, which has no
-// such text, as its 64 bits.
+}  // namespace
+
 std::string realText(double value) {
   std::array<char, 64> buffer{};
   if (std::isnan(value)) {
@@ -58,14 +40,7 @@ std::string realText(double value) {
   return std::string(buffer.data(), end);
 }
 
-std::string wordList(const std::vector<std::string>& words) {
-  std::string list;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) list += i + 1 == words.size() ? " or " : ", ";
-    list += words[i];
-  }
-  return list;
-}
+namespace {
 
 // Each word with its number: "0 no, 1 yes".
 std::string numberedWords(const std::vector<std::string>& words) {
@@ -89,6 +64,7 @@ struct Integer {
 };
 Integer parseInteger(std::string_view text) {
   Integer result;
+  text = withoutPlus(text);
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, result.value);
   if (ptr != end || text.empty()) return result;
@@ -105,7 +81,10 @@ bool fitsWord(const Integer& n) {
          n.value <= std::numeric_limits<std::int16_t>::max();
 }
 
+// A NaN or an infinity is not a number a user sets; a file may hold one, so
+// Raw takes them (as show writes them: 0x and the bits, inf, -inf).
 std::optional<double> parseReal(std::string_view text, Strictness strictness) {
+  text = withoutPlus(text);
   const char* end = text.data() + text.size();
   if (strictness == Strictness::Raw && text.starts_with(kBitsPrefix) &&
       text.size() > kBitsPrefix.size()) {
@@ -117,6 +96,7 @@ std::optional<double> parseReal(std::string_view text, Strictness strictness) {
   double value = 0;
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ptr != end || text.empty() || ec != std::errc{}) return std::nullopt;
+  if (strictness == Strictness::Checked && !std::isfinite(value)) return std::nullopt;
   return value;
 }
 
@@ -133,52 +113,11 @@ std::string_view trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-const std::vector<Setting>& allSettings() {
-  static const std::vector<Setting> settings = [] {
-    std::vector<Setting> list;
-    for (const SettingLine& line : kSettingLines) list.push_back({&line, nameOf(line)});
-    return list;
-  }();
-  return settings;
-}
-
-const std::vector<SettingName>& settingNames() {
-  static const std::vector<SettingName> names = [] {
-    std::vector<SettingName> list;
-    for (const Setting& setting : allSettings()) list.push_back({setting.name, &setting});
-    return list;
-  }();
-  return names;
-}
-
-const Setting* findSetting(std::string_view name) {
-  for (const SettingName& known : settingNames()) {
-    if (known.name == name) return known.setting;
-  }
-  return nullptr;
-}
-
-std::string unknownNameText(std::string_view name) {
-  for (const FieldInfo& field : kFields) {
-    if (field.name == name && isPerRace(field.kind)) {
-      return std::string(name) + " is set per race: name one, as in " +
-             findSetting(std::string(name) + ".federation")->name;
-    }
-  }
-  return "no setting is named '" + std::string(name) + "'";
-}
-
-std::vector<std::string> valueWords(const Setting& setting) {
-  const ValueFormat format = setting.line->format;
-  if (format != ValueFormat::Flag && format != ValueFormat::ThreeState) return {};
-  return wordsOf(format);
-}
-
 std::string limitsText(const Setting& setting) {
   switch (setting.line->format) {
     case ValueFormat::Flag:
     case ValueFormat::ThreeState:
-      return wordList(wordsOf(setting.line->format));
+      return wordList(valueWords(setting.line->format));
     case ValueFormat::Real:
       return realText(kRealLowest) + ".." + realText(kRealHighest);
     case ValueFormat::Number:
@@ -204,7 +143,7 @@ ValueText valueText(const Config& config, const Setting& setting) {
     }
     return {numberText(value), {}};
   }
-  const std::vector<std::string> words = wordsOf(line.format);
+  const std::vector<std::string> words = valueWords(line.format);
   if (value >= 0 && static_cast<std::size_t>(value) < words.size()) {
     return {words[static_cast<std::size_t>(value)], {}};
   }
@@ -222,9 +161,9 @@ ParsedValue parseValue(const Setting& setting, std::string_view text, Strictness
   switch (setting.line->format) {
     case ValueFormat::Flag:
     case ValueFormat::ThreeState: {
-      const std::vector<std::string> words = wordsOf(setting.line->format);
+      const std::vector<std::string> words = valueWords(setting.line->format);
       for (std::size_t i = 0; i < words.size(); ++i) {
-        if (text == words[i]) {
+        if (asciiLowerCase(text) == words[i]) {
           parsed.assignment.word = static_cast<std::int16_t>(i);
           return parsed;
         }

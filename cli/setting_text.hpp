@@ -8,30 +8,10 @@
 #include <vector>
 
 #include "catalogue/setting_catalogue.hpp"
+#include "cli/setting_names.hpp"
 #include "config/config.hpp"
 
 namespace varnidex::cli {
-
-// One setting as the command names it: a line of the editor's catalogue.
-struct Setting {
-  const SettingLine* line;
-  std::string name;  // the field's name, with ".race" in lower case for a per-race element
-};
-
-// Every setting in screen order: page 1, then page 2.
-const std::vector<Setting>& allSettings();
-// Every name the commands take for a setting, each with the setting it names.
-// findSetting looks names up here and the shell completion offers them, so
-// that a name taken is a name completed.
-struct SettingName {
-  std::string name;
-  const Setting* setting;
-};
-const std::vector<SettingName>& settingNames();
-// The setting of a name, or nullptr.
-const Setting* findSetting(std::string_view name);
-// Why a name names no setting, in one line.
-std::string unknownNameText(std::string_view name);
 
 // A value as the command writes it, and what is wrong with it when the editor
 // would never have written it (empty otherwise).
@@ -41,15 +21,12 @@ struct ValueText {
 };
 ValueText valueText(const Config& config, const Setting& setting);
 
-// The words a setting's value is written in ("no", "yes", and "never" for a
-// per-race device state); none for a number.
-std::vector<std::string> valueWords(const Setting& setting);
-
 // The values a setting takes, for messages: "50..200", "yes or no", ...
 std::string limitsText(const Setting& setting);
 
 // Checked takes only what the editor could store; Raw also takes any number
-// that fits the setting's word or double, as a file may hold it.
+// that fits the setting's word or double, as a file may hold it. Words are
+// read in any letter case, and a number may start with +.
 enum class Strictness : std::uint8_t { Checked, Raw };
 
 // A value read for a setting, ready to store.
@@ -69,5 +46,7 @@ ParsedValue parseValue(const Setting& setting, std::string_view text, Strictness
 void apply(Config& config, const Assignment& assignment);
 
 std::string_view trim(std::string_view text);
+// The shortest text that reads back as the same double; a NaN as 0x and its 64 bits.
+std::string realText(double value);
 
 }  // namespace varnidex::cli

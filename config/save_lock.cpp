@@ -12,6 +12,8 @@
 #include <thread>
 #include <utility>
 
+#include "config/settings_file.hpp"
+
 namespace varnidex {
 
 namespace {
@@ -22,6 +24,9 @@ constexpr auto kLongestWait = std::chrono::seconds(10);
 // Polled rather than waited for, so that a saver that was stopped while it
 // held the lock gives the others a clear failure instead of a hang.
 bool waitForLock(int fd, Clock::time_point giveUp, std::string& error) {
+  const auto notice =
+      giveUp - kLongestWait + std::chrono::milliseconds(kSaveWaitNoticeMilliseconds);
+  bool noticed = false;
   auto pause = std::chrono::microseconds(500);
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
@@ -32,6 +37,10 @@ bool waitForLock(int fd, Clock::time_point giveUp, std::string& error) {
     if (Clock::now() >= giveUp) {
       error = "another save has held it for 10 seconds";
       return false;
+    }
+    if (!noticed && Clock::now() >= notice) {
+      noticed = true;
+      noticeSaveWait();
     }
     std::this_thread::sleep_for(pause);
     pause = std::min(pause * 2, std::chrono::microseconds(8000));

@@ -38,6 +38,14 @@ struct FileSnapshot {
 // read: a FIFO or a device would block or never end.
 FileSnapshot readSettingsFile(const std::string& path);
 
+// A save that has waited this long for another program's save calls the
+// notice set here, once, so that the user learns why nothing moves (the
+// editor says so on its status row). No notice is set at first.
+inline constexpr int kSaveWaitNoticeMilliseconds = 500;
+void setSaveWaitNotice(void (*notice)());
+// Called by the lock's wait when it has waited kSaveWaitNoticeMilliseconds.
+void noticeSaveWait();
+
 // What a save may replace.
 enum class Replace : std::uint8_t {
   // Only the file as it was read: another program's save, or a file that

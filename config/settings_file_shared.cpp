@@ -7,6 +7,18 @@
 
 namespace varnidex {
 
+namespace {
+void (*saveWaitNotice)() = nullptr;
+}  // namespace
+
+void setSaveWaitNotice(void (*notice)()) {
+  saveWaitNotice = notice;
+}
+
+void noticeSaveWait() {
+  if (saveWaitNotice != nullptr) saveWaitNotice();
+}
+
 std::string settingsPath(std::string_view gameDirectory) {
   std::string path(gameDirectory);
   path += kPathSeparator;

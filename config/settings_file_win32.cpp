@@ -157,7 +157,11 @@ class SaveLock {
       return false;
     }
     // An abandoned mutex is one whose holder ended: it is ours now.
-    const DWORD waited = WaitForSingleObject(mutex_, kLongestWait);
+    DWORD waited = WaitForSingleObject(mutex_, kSaveWaitNoticeMilliseconds);
+    if (waited == WAIT_TIMEOUT) {
+      noticeSaveWait();
+      waited = WaitForSingleObject(mutex_, kLongestWait - kSaveWaitNoticeMilliseconds);
+    }
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return true;
     error = waited == WAIT_TIMEOUT ? "another save has held it for 10 seconds"
                                    : systemMessage(GetLastError());

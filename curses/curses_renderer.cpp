@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "curses/curses_api.hpp"
 
@@ -285,8 +286,9 @@ bool CursesRenderer::scrollTo(const Viewport& next, int& exposedFirst, int& expo
 
 void CursesRenderer::draw() {
   syncSize();
+  const Viewport from = std::exchange(lastCursor_.fromTop, false) ? Viewport{} : viewport_;
   const Viewport next =
-      viewport_.follow(LINES, COLS, lastCursor_.row, lastCursor_.column, statusRowInUse_);
+      from.follow(LINES, COLS, lastCursor_.row, lastCursor_.column, statusRowInUse_);
   int exposedFirst = 0;
   int exposedEnd = 0;
   if (!(next == viewport_) && !redrawAll_ && !scrollTo(next, exposedFirst, exposedEnd)) {

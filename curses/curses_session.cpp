@@ -49,7 +49,10 @@ bool CursesTerminal::Session::begin() {
     keypad(stdscr, TRUE);
     typeahead(-1);  // updates are never cut short: we read the input ourselves
     const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    const bool colour = has_colors() && std::getenv("NO_COLOR") == nullptr && start_color() == OK;
+    // NO_COLOR counts when it is set and not empty, as its convention says.
+    const char* noColour = std::getenv("NO_COLOR");
+    const bool colour =
+        has_colors() && (noColour == nullptr || *noColour == '\0') && start_color() == OK;
     renderer.configure(colour, utf8);
     learnTerminalKeys();
   }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "catalogue/line_rules.hpp"
+#include "catalogue/setting_facts.hpp"
 #include "config/config.hpp"
 #include "editor/key_loop.hpp"
 #include "editor/line_values.hpp"
@@ -39,9 +40,12 @@ void step(int direction) {
       storeLineValue(steppedValue(lineValue() + direction, rule->limits), true);
       break;
     case StepKind::ByHundredth:
-      // Not rounded to hundredths: the screen shows two decimals of whatever the sum is.
+      // A sum of hundredths drifts off them in binary (1.2 + 20 * 0.01 is
+      // 1.4000000000000001): kept on the hundredth the screen shows, so that
+      // the file holds 1.4. A value that was never a hundredth keeps its digits.
       config.setReal(rule->line->field,
-                     config.real(rule->line->field) + (direction > 0 ? 0.01 : -0.01));
+                     snappedToHundredth(config.real(rule->line->field) +
+                                        (direction > 0 ? kRealStep : -kRealStep)));
       break;
   }
   drawLine();

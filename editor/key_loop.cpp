@@ -93,6 +93,9 @@ void dispatchKey(std::uint8_t key) {
     case KeyAction::PageDown:
       changePage(+1);
       break;
+    case KeyAction::DescribeLine:
+      describeSelectedLine();
+      break;
   }
 }
 

@@ -21,10 +21,12 @@ enum class KeyAction : std::uint8_t {
   LineDown,
   PageUp,
   PageDown,
+  DescribeLine,
 };
 
 // A range of key bytes and their action. The scan codes of the extended keys
-// equal capital letters, which therefore act the same: 'D' saves like F10.
+// equal printable characters, which therefore act the same: 'D' saves like
+// F10, and ';' (59) describes the line like F1.
 struct KeyBinding {
   std::uint8_t first;
   std::uint8_t last;
@@ -53,6 +55,8 @@ inline constexpr std::array kKeyBindings{
                "the previous page"},
     KeyBinding{scanByte(ScanCode::PgDn), scanByte(ScanCode::PgDn), KeyAction::PageDown, "PgDn, Q",
                "the next page"},
+    KeyBinding{scanByte(ScanCode::F1), scanByte(ScanCode::F1), KeyAction::DescribeLine, "F1, ;",
+               "what the line allows, its default and its varnidex-cli name"},
 };
 
 KeyAction actionOf(std::uint8_t key);

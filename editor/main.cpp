@@ -27,13 +27,20 @@ using PlatformTerminal = varnidex::CursesTerminal;
 
 void printUsage() {
   std::fputs(
-      "Usage: varnidex [GAME-DIRECTORY]\n"
-      "Edits the settings file varnidex.hst of a game directory (default: the current one).\n"
+      "Usage: varnidex [GAME-DIRECTORY | GAME-DIRECTORY/varnidex.hst]\n"
+      "Edits the settings file varnidex.hst of a game directory (default: the current\n"
+      "one). Exit status: 0 left with Esc or F10, 1 no terminal or an empty directory\n"
+      "name, 2 an unknown option, 128+N ended by signal N.\n"
       "Keys:\n",
       stdout);
   for (const varnidex::KeyBinding& binding : varnidex::kKeyBindings) {
     std::printf("  %-10s %s\n", binding.keys, binding.does);
   }
+  std::fputs(
+      "A typed number builds on the value shown: press Backspace first for a new one.\n"
+      "D, H, P, I, Q and ; are the codes F10, Up, Down, PgUp, PgDn and F1 send, and act\n"
+      "the same. Ctrl-L repaints, Ctrl-Z suspends, Ctrl-C leaves without saving.\n",
+      stdout);
 }
 
 int start(int argc, const char* const* argv) {
@@ -52,6 +59,11 @@ int start(int argc, const char* const* argv) {
         "varnidex: the game directory is an empty name; give none, or ., for the current one\n",
         stderr);
     return 1;
+  }
+  if (const std::string problem = varnidex::argumentProblem(argc, argv); !problem.empty()) {
+    std::fprintf(stderr, "%s\nUsage: varnidex [GAME-DIRECTORY]; try 'varnidex --help'.\n",
+                 problem.c_str());
+    return 2;
   }
   std::string why;
   if (!PlatformTerminal::usable(why)) {

@@ -1,10 +1,12 @@
 #include "editor/program.hpp"
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "catalogue/setting_facts.hpp"
 #include "config/config.hpp"
 #include "editor/key_loop.hpp"
 #include "editor/status_text.hpp"
@@ -16,6 +18,11 @@
 namespace varnidex {
 
 namespace {
+
+// A path of the program's UTF-8 text as the file system takes it.
+std::filesystem::path pathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 // The status row as it was before a message covered it.
 std::optional<std::array<Cell, kScreenColumns>> coveredStatusRow;
@@ -82,6 +89,14 @@ void showStatusMessage(const std::string& text) {
   screen.blink = saved.blink;
 }
 
+// While F10 waits for another program's save, instead of a screen that does not move.
+void showSaveWait() {
+  showStatusMessage(
+      statusText("", "Waiting for another program's save of " + std::string(kSettingsFileName),
+                 "at most 10 seconds"));
+  TextScreen::presentNow();
+}
+
 [[noreturn]] void leave(std::string_view farewell) {
   TextScreen::setVideoMode(-1);
   Console::writeText(farewell);
@@ -90,9 +105,30 @@ void showStatusMessage(const std::string& text) {
 
 }  // namespace
 
+std::string argumentProblem(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    std::error_code failure;
+    if (argument.starts_with("-") && !std::filesystem::is_directory(pathOf(argument), failure)) {
+      return "varnidex: no option " + argument;
+    }
+  }
+  return {};
+}
+
+std::string gameDirectoryOf(const std::string& argument) {
+  const std::filesystem::path path = pathOf(argument);
+  std::error_code failure;
+  if (path.filename() != kSettingsFileName || !std::filesystem::is_regular_file(path, failure)) {
+    return argument;
+  }
+  const std::u8string parent = path.parent_path().u8string();
+  return parent.empty() ? "." : std::string(parent.begin(), parent.end());
+}
+
 EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv) {
   attachTerminal(&terminal);
-  gameDirectory = argc == 2 ? argv[1] : ".";
+  gameDirectory = argc == 2 ? gameDirectoryOf(argv[1]) : ".";
   loadSettings();
   savedCursorShape = TextScreen::getCursorShape();
   if (!TextScreen::setVideoMode(3)) {
@@ -104,10 +140,13 @@ EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv) {
   drawHeader();
   drawFooter();
   // The defaults are shown, and the user must know that they are not the file's.
+  std::error_code failure;
   if (fileAsRead.kind == FileSnapshot::Kind::Unreadable) {
     showStatusMessage(
         statusText("", std::string(kSettingsFileName) + " could not be read (defaults shown)",
                    fileAsRead.reason));
+  } else if (!std::filesystem::exists(pathOf(gameDirectory), failure)) {
+    showStatusMessage(statusText("", "no such directory", "F10 cannot save here"));
   }
   try {
     keyLoop();
@@ -128,8 +167,10 @@ void quitWithoutSaving() {
 void saveAndQuit() {
   // F10 right after the question replaces the file the question was about.
   const std::optional<FileSnapshot> offered = std::exchange(replaceOffered, std::nullopt);
+  setSaveWaitNotice(&showSaveWait);
   const SaveResult result = offered ? config.save(gameDirectory, *offered, Replace::IfStillAsFound)
                                     : config.save(gameDirectory, fileAsRead);
+  setSaveWaitNotice(nullptr);
   switch (result.outcome) {
     case SaveOutcome::Saved:
       leave(kSaveFarewell);
@@ -148,6 +189,14 @@ void saveAndQuit() {
       showStatusMessage(saveFailureText(result));
       return;
   }
+}
+
+void describeSelectedLine() {
+  const SettingLine* line = findLine(currentPage, currentLine);
+  if (line == nullptr) return;
+  showStatusMessage(statusText("", screenLabel(*line),
+                               allowedText(*line) + ", default " + defaultText(*line) +
+                                   " (varnidex-cli: " + settingName(*line) + ")"));
 }
 
 void cancelReplaceQuestion() {

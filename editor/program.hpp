@@ -19,6 +19,15 @@ struct EditorExit {
   std::string error;
 };
 
+// Why the arguments cannot start the editor, or empty: an argument that
+// starts with - and names no directory is a mistyped option, not a game
+// directory (./-x reaches a directory of that name). main says it with the
+// usage line and status 2 before the screen starts.
+std::string argumentProblem(int argc, const char* const* argv);
+// The game directory an argument names: the argument itself, or the directory
+// of a regular file called varnidex.hst that it names.
+std::string gameDirectoryOf(const std::string& argument);
+
 // A whole run on terminal: the game directory from the arguments, the settings
 // loaded, the screen set up, and the key loop until Esc or F10 leaves. A
 // settings file that cannot be read leaves the defaults, and the status row
@@ -40,6 +49,9 @@ void loadSettings();
 void saveAndQuit();
 // Any key but F10 ends the question: the next F10 asks again.
 void cancelReplaceQuestion();
+// F1: the status row says what the selected line allows, its default and the
+// name varnidex-cli gives it, until the next key.
+void describeSelectedLine();
 // Puts back the cells of the status row that a message covered, if one stands there.
 void clearStatusMessage();
 

@@ -27,6 +27,9 @@ struct CursorState {
   int column = 1;
   bool visible = true;
   std::uint16_t shape = 0x0607;
+  // The screen was cleared since the last present (a new page): a terminal
+  // smaller than the screen shows it from the top again where the cursor fits.
+  bool fromTop = false;
 };
 
 class Terminal {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <string>
+#include <utility>
 
 #include "terminal/utf8.hpp"
 
@@ -76,17 +77,21 @@ void writeItem(std::string text) {
 
 // The next key press: one held back behind an Esc, else the terminal's, once
 // the grid and the cursor are shown.
+void present() {
+  if (!state.inSession) return;
+  const CursorState cursor{state.row, std::clamp(state.column, 1, kScreenColumns),
+                           state.cursorShape != kHiddenCursor, state.cursorShape,
+                           std::exchange(state.cleared, false)};
+  state.terminal->present(state.grid, cursor);
+}
+
 KeyBytes nextKeyPress() {
   if (state.heldKey) {
     const KeyBytes key = *state.heldKey;
     state.heldKey.reset();
     return key;
   }
-  if (state.inSession) {
-    const CursorState cursor{state.row, std::clamp(state.column, 1, kScreenColumns),
-                             state.cursorShape != kHiddenCursor, state.cursorShape};
-    state.terminal->present(state.grid, cursor);
-  }
+  present();
   return state.terminal->readKey();
 }
 
@@ -154,6 +159,7 @@ bool setVideoModeRows(int mode, int rows) {
 
 void clearScreen() {
   state.grid.fill(Cell{U' ', state.fg, state.bg, state.blink});
+  state.cleared = true;
   state.row = 1;
   state.column = 1;
 }
@@ -180,6 +186,10 @@ void setBackgroundColor(long palette) {
 
 void outText(std::string_view text) {
   writeAtPosition(text, Output::Painted);
+}
+
+void presentNow() {
+  present();
 }
 
 int visibleColumns() {

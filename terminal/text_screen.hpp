@@ -28,6 +28,7 @@ struct ScreenState {
   int width = 0;  // pad the next console item to this many characters
   int precision = 6;
   bool fixed = false;
+  bool cleared = false;          // since the last present
   bool pendingScanCode = false;  // the second byte of an extended key is due
   std::uint8_t scanCode = 0;
   std::optional<KeyBytes> heldKey;  // read after an Esc that readEntryKey gave first
@@ -54,6 +55,9 @@ void setTextColor(int value);  // colour = value % 16, 16 = blink
 void setBackgroundColor(long palette);
 void outText(std::string_view text);
 std::uint16_t getCursorShape();
+// Shows the grid and the cursor now, as before a key is read: for a wait the
+// user must see.
+void presentNow();
 // How many of the 80 columns the terminal shows now, from the first.
 int visibleColumns();
 void setCursorShape(std::uint16_t shape);

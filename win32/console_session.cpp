@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "win32/console_keys.hpp"
 
@@ -134,7 +135,8 @@ void ConsoleTerminal::Session::draw() {
     unknown.Attributes = 0xFFFF;  // no cell is ever given this
     shown.assign(static_cast<std::size_t>(size.X) * static_cast<std::size_t>(size.Y), unknown);
   }
-  viewport = viewport.follow(size.Y, size.X, cursor.row, cursor.column, statusRowUsed(grid));
+  const Viewport from = std::exchange(cursor.fromTop, false) ? Viewport{} : viewport;
+  viewport = from.follow(size.Y, size.X, cursor.row, cursor.column, statusRowUsed(grid));
   CHAR_INFO outside{};
   outside.Char.UnicodeChar = L' ';
   outside.Attributes = kOutsideAttributes;

@@ -55,7 +55,7 @@ class UnreadableFile : public CliTest {
     for (const std::vector<std::string>& arguments : readingCommands(game, other)) {
       SCOPED_TRACE(arguments[0] + " " + arguments[1]);
       const CliRun failed = runThrough(wrapper, arguments, "nova_chance = 3\n");
-      EXPECT_EQ(failed.status, 1);
+      EXPECT_EQ(failed.status, arguments[0] == "diff" ? 2 : 1);  // diff: could not compare
       EXPECT_THAT(failed.out, IsEmpty());
       EXPECT_THAT(failed.err, HasSubstr("cannot read " + settingsFile(game) + ": " + reason));
       EXPECT_EQ(readBytes(settingsFile(game)), before);
@@ -91,7 +91,7 @@ TEST_F(UnreadableFile, ThatIsADirectoryFailsEverySubcommandThatReadsIt) {
   for (const std::vector<std::string>& arguments : readingCommands(game, other)) {
     SCOPED_TRACE(arguments[0] + " " + arguments[1]);
     const CliRun failed = run(arguments, "nova_chance = 3\n");
-    EXPECT_EQ(failed.status, 1);
+    EXPECT_EQ(failed.status, arguments[0] == "diff" ? 2 : 1);
     EXPECT_THAT(failed.out, IsEmpty());
     EXPECT_THAT(failed.err,
                 HasSubstr("cannot read " + settingsFile(game) + ": not a regular file"));

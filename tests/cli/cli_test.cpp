@@ -57,13 +57,10 @@ Config oddConfig() {
 TEST_F(CliTest, ShowOnDefaultsPrintsTheGoldenText) {
   const std::string golden = readText(VARNIDEX_CLI_TESTS "/show_defaults.txt");
   ASSERT_FALSE(golden.empty());
-  const std::string empty = gameDirectory("empty");
-  for (const std::string& directory : {empty, empty + "/missing"}) {
-    const CliRun shown = run({"show", directory});
-    EXPECT_EQ(shown.status, 0);
-    EXPECT_EQ(shown.out, golden);
-    EXPECT_THAT(shown.err, IsEmpty());
-  }
+  const CliRun shown = run({"show", gameDirectory("empty")});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.out, golden);
+  EXPECT_THAT(shown.err, IsEmpty());
 }
 
 // Each odd value as show prints it, and check lists the same line.
@@ -193,11 +190,15 @@ TEST_F(CliTest, SetRefusesABadAssignmentAndWritesNothing) {
       {"stargates_enabled=1", "stargates_enabled = 1: takes no or yes"},
       {"cmrd_race.lizards=maybe", "cmrd_race.lizards = maybe: takes no, yes or never"},
       {"stargate_prop_factor=3.01", "stargate_prop_factor = 3.01: outside its limits 1..3"},
-      {"stargate_prop_factor=nan", "stargate_prop_factor = nan: outside its limits 1..3"},
+      {"stargate_prop_factor=nan", "stargate_prop_factor = nan: not a number; its limits are 1..3"},
+      {"stargate_prop_factor=-inf",
+       "stargate_prop_factor = -inf: not a number; its limits are 1..3"},
       {"stargate_prop_factor=fast",
        "stargate_prop_factor = fast: not a number; its limits are 1..3"},
-      {"warp_speed=9", "no setting is named 'warp_speed'"},
-      {"fighter_skill.vulcans=100", "no setting is named 'fighter_skill.vulcans'"},
+      {"warp_speed=9",
+       "no setting is named 'warp_speed' ('varnidex-cli describe' lists every name)"},
+      {"fighter_skill.vulcans=100",
+       "no setting is named 'fighter_skill.vulcans' ('varnidex-cli describe' lists every name)"},
       {"space_torp_cost=5",
        "space_torp_cost is set per race: name one, as in space_torp_cost.federation"},
       {"fighter_range", "expected NAME=VALUE, not 'fighter_range'"},
@@ -208,10 +209,11 @@ TEST_F(CliTest, SetRefusesABadAssignmentAndWritesNothing) {
       {"nova_chance=\x1b]0;PWNED\x07",
        "nova_chance = \\x1b]0;PWNED\\x07: not a whole number; its limits are 0..100"},
 #ifndef _WIN32  // a Windows command line is UTF-16: it holds no invalid UTF-8
-      {"warp\x1b[2J\x9b\xc2\x9b=1", "no setting is named 'warp\\x1b[2J\\x9b\\xc2\\x9b'"},
+      {"warp\x1b[2J\x9b\xc2\x9b=1", "no setting is named 'warp\\x1b[2J\\x9b\\xc2\\x9b' ("},
 #endif
-      {"vitesse_\xc3\xa9=1", "no setting is named 'vitesse_\xc3\xa9'"},  // letters stay letters
-      {"\xef\xbb\xbfnova_chance=1", "no setting is named '\xef\xbb\xbfnova_chance'"},
+      {"vitesse_\xc3\xa9=1", "no setting is named 'vitesse_\xc3\xa9' ("},  // letters stay letters
+      {"\xef\xbb\xbfnova_chance=1",
+       "no setting is named '\xef\xbb\xbfnova_chance'; did you mean nova_chance?"},
   };
   const std::string existing = gameDirectory("existing");
   const std::string fresh = gameDirectory("fresh");
@@ -220,7 +222,7 @@ TEST_F(CliTest, SetRefusesABadAssignmentAndWritesNothing) {
     for (const std::string& directory : {existing, fresh}) {
       const CliRun set = run({"set", directory, "stargate_armor=200", c.assignment});
       EXPECT_EQ(set.status, 2) << c.assignment;
-      EXPECT_THAT(set.err, HasSubstr("varnidex-cli: " + c.message + "\n"));
+      EXPECT_THAT(set.err, HasSubstr("varnidex-cli: " + c.message));
       EXPECT_THAT(set.err, HasSubstr("nothing was written"));
       EXPECT_EQ(set.err.find('\x1b'), std::string::npos) << c.assignment;
     }
@@ -338,12 +340,13 @@ TEST_F(CliTest, ImportRefusesAllForOneBadLine) {
       {"\x1b[31mnova_chance\x7f 5\n",
        "standard input:1: expected NAME = VALUE, not '\\x1b[31mnova_chance\\x7f 5'"},
       {"nova_chance = 5\n\xEF\xBB\xBFstargate_armor = 250\n",  // a mark inside the file
-       "standard input:2: no setting is named '\xEF\xBB\xBFstargate_armor'"},
+       "standard input:2: no setting is named '\xEF\xBB\xBFstargate_armor'; did you mean "
+       "stargate_armor?"},
   };
   for (const Case& c : cases) {
     const CliRun refused = run({"import", directory, "-"}, c.input);
     EXPECT_EQ(refused.status, 2) << c.input;
-    EXPECT_THAT(refused.err, HasSubstr("varnidex-cli: " + c.message + "\n"));
+    EXPECT_THAT(refused.err, HasSubstr("varnidex-cli: " + c.message));
     EXPECT_EQ(refused.err.find('\x1b'), std::string::npos) << c.input;
     EXPECT_EQ(readBytes(settingsFile(directory)), imageOf(changedConfig()));
   }
@@ -389,7 +392,8 @@ TEST_F(CliTest, CheckListsAFileThatIsMissingOrOfTheWrongLength) {
 #endif
 }
 
-TEST_F(CliTest, DiffListsTheSettingsThatDifferWithBothValues) {
+// As diff(1) and cmp(1): 0 the same, 1 different, 2 could not compare.
+TEST_F(CliTest, DiffSaysSameDifferentOrTrouble) {
   const std::string before = gameDirectory("before");
   const std::string after = gameDirectory("after");
   Config changed;
@@ -399,10 +403,29 @@ TEST_F(CliTest, DiffListsTheSettingsThatDifferWithBothValues) {
   const CliRun differ = run({"diff", before, after});
   EXPECT_EQ(differ.status, 1);
   EXPECT_EQ(differ.out, "fighter_range = 150 -> 200\nhfid_race.rebels = no -> never\n");
+  EXPECT_EQ(run({"diff", "--defaults", after}).out, differ.out);
+  EXPECT_EQ(run({"diff", "--defaults", after}).status, 1);
 
-  const CliRun same = run({"diff", before, before + "/missing"});
+  const CliRun same = run({"diff", before, before});
   EXPECT_EQ(same.status, 0);
   EXPECT_THAT(same.out, IsEmpty());
+  EXPECT_EQ(run({"diff", "--defaults", before}).status, 0);
+
+  const std::string unreadable = gameDirectory("unreadable");
+  fs::create_directory(settingsFile(unreadable));  // a directory of the file's name
+  for (const std::vector<std::string>& trouble :
+       {std::vector<std::string>{"diff", before, before + "/missing"},
+        {"diff", before + "/missing", before},
+        {"diff", before, unreadable},
+        {"diff", "--defaults", unreadable},
+        {"diff", before},
+        {"diff", "--defaults", before, after},
+        {"diff", "-x", before}}) {
+    const CliRun troubled = run(trouble);
+    EXPECT_EQ(troubled.status, 2) << trouble.back() << troubled.err;
+    EXPECT_THAT(troubled.out, IsEmpty());
+    EXPECT_THAT(troubled.err, HasSubstr("varnidex-cli: "));
+  }
 }
 
 TEST_F(CliTest, InitWritesTheDefaultsButKeepsAnExistingFile) {

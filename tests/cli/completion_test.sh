@@ -56,7 +56,7 @@ cases=(
   "nova_chance=|varnidex-cli set DIR nova_c"
   "nova_chance=|varnidex-cli set DIR stargates_enabled = yes nova_c"
   "nova_chance|varnidex-cli get DIR nova_c"
-  "hfid_race.lizards|varnidex-cli get DIR hfid_race.liz"
+  "hfid_race.lizard hfid_race.lizards|varnidex-cli get DIR hfid_race.liz"
   "|varnidex-cli set DIR nova_chance = "
   "no yes|varnidex-cli set DIR stargates_enabled ="
   "never no|varnidex-cli set DIR cmrd_race.lizards = n"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <optional>
 #include <string>
 
@@ -142,11 +143,27 @@ TEST_F(EditActionTest, PropFactorStepsByAHundredthWithinOneToThree) {
     EXPECT_GE(config.get_stargate_prop_factor(), 1.0);
     EXPECT_LE(config.get_stargate_prop_factor(), 3.0);
   }
-  config.set_stargate_prop_factor(1.2);
-  terminal.type("+++++");
-  keysOn(1, 9);
-  EXPECT_EQ(config.get_stargate_prop_factor(),
-            1.2 + 0.01 + 0.01 + 0.01 + 0.01 + 0.01);  // unrounded
+}
+
+// The file holds the hundredth the screen shows, not the drift of adding 0.01
+// in binary; a value that was never a hundredth keeps its own digits.
+TEST_F(EditActionTest, PropFactorStepsLandExactlyOnTheHundredthShown) {
+  const struct {
+    double start;
+    std::string keys;
+    double stored;
+  } cases[] = {
+      {1.2, std::string(20, '+'), 1.4},  {1.4, std::string(20, '-'), 1.2},
+      {1.0, std::string(200, '+'), 3.0}, {1.2, std::string(73, '+') + std::string(5, '-'), 1.88},
+      {1.234, "+", 1.234 + 0.01},        {1.234, "--", 1.234 - 0.01 - 0.01}};
+  for (const auto& c : cases) {
+    config.set_stargate_prop_factor(c.start);
+    terminal.type(c.keys);
+    keysOn(1, 9);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(config.get_stargate_prop_factor()),
+              std::bit_cast<std::uint64_t>(c.stored))
+        << c.start << " " << c.keys.size() << " keys: " << config.get_stargate_prop_factor();
+  }
 }
 
 TEST_F(EditActionTest, AnExtendedKeyEndsTheEntryAndThenActs) {

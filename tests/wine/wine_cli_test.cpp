@@ -79,6 +79,15 @@ TEST_F(WineCliTest, ShowGetAndDiffPrintTheSameBytes) {
     EXPECT_TRUE(agree(windowsCli({"diff", windowsArgument, windowsPath(reference)}),
                       linuxCli({"diff", linuxArgument, reference.string()})))
         << name;
+    EXPECT_TRUE(agree(windowsCli({"diff", "--defaults", windowsArgument}),
+                      linuxCli({"diff", "--defaults", linuxArgument})))
+        << name;
+  }
+  for (const std::vector<std::string>& describe :
+       {std::vector<std::string>{"describe", "--json"},
+        {"describe", "Space_Torp_Cost.Borg", "stargate_prop_factor"},
+        {"describe", "nova_chanse"}}) {
+    EXPECT_TRUE(agree(windowsCli(describe), linuxCli(describe))) << describe.back();
   }
 }
 
