@@ -255,7 +255,8 @@ void TerminfoRenderer::writeCell(int line, int column, const Cell& cell) {
   if (wrapAround) out_ += caps_.wrapOff;
   appendCharacter(cell);
   if (wrapAround) out_ += caps_.wrapOn;
-  shown_[static_cast<std::size_t>(line * columns_ + column)] = cell;
+  shownLine(line)[column] = cell;
+  countWritten(cell, 1);
   // In the last column the cursor waits to wrap, or wrapped: where it is
   // depends on the terminal, so the next move addresses it.
   if (column + 1 < columns_) {
@@ -271,7 +272,8 @@ void TerminfoRenderer::writeCell(int line, int column, const Cell& cell) {
 std::size_t TerminfoRenderer::rewriteCost(int line, int from, int to, std::size_t limit) const {
   const auto count = static_cast<std::size_t>(to - from);
   if (count > limit || !attributesKnown_) return limit + 1;
-  const Cell* cell = &shown_[static_cast<std::size_t>(line * columns_ + from)];
+  const Cell* cell =
+      &shown_[lineStart_[static_cast<std::size_t>(line)] + static_cast<std::size_t>(from)];
   for (std::size_t i = 0; i < count; ++i) {
     if (!isAsciiLetter(cell[i]) || !(attributesOf(cell[i]) == current_)) return limit + 1;
   }
@@ -358,7 +360,7 @@ void TerminfoRenderer::moveTo(int line, int column) {
         for (int i = 0; i < std::abs(lines); ++i) out_ += lines > 0 ? caps_.down : caps_.up;
         break;
     }
-    const Cell* cells = &shown_[static_cast<std::size_t>(line * columns_)];
+    const Cell* cells = shownLine(line);
     switch (along) {
       case Along::None:
         break;
@@ -382,24 +384,14 @@ void TerminfoRenderer::moveTo(int line, int column) {
   cursorColumn_ = column;
 }
 
+void TerminfoRenderer::countWritten(const Cell& cell, int count) {
+  written_[static_cast<std::size_t>((cell.fg & 15) << 5 | (cell.bg & 15) << 1 |
+                                    (cell.blink ? 1 : 0))] += count;
+}
+
 void TerminfoRenderer::chooseHome() {
-  std::array<int, 16 * 16 * 2> uses{};  // by foreground, background and blink
-  for (int line = 0; line < lines_; ++line) {
-    const int row = viewport_.rowAt(line);
-    int column = 0;
-    if (row != 0) {
-      const int offset = viewport_.columnOffsetOf(row);
-      const int visible = std::clamp(kScreenColumns - offset, 0, columns_);
-      const Cell* cell = &lastGrid_.cell(row, offset + 1);
-      // Every other cell tells well enough.
-      for (; column < visible; column += 2) {
-        ++uses[static_cast<std::size_t>((cell[column].fg & 15) << 5 | (cell[column].bg & 15) << 1 |
-                                        (cell[column].blink ? 1 : 0))];
-      }
-    }
-    uses[static_cast<std::size_t>(kOutside.fg << 5 | kOutside.bg << 1)] += (columns_ - column) / 2;
-  }
-  const auto most = static_cast<int>(std::max_element(uses.begin(), uses.end()) - uses.begin());
+  const auto most =
+      static_cast<int>(std::max_element(written_.begin(), written_.end()) - written_.begin());
   home_ = attributesOf(Cell{U' ', static_cast<std::uint8_t>(most >> 5),
                             static_cast<std::uint8_t>((most >> 1) & 15), (most & 1) != 0});
   homeKnown_ = true;
@@ -425,12 +417,17 @@ void TerminfoRenderer::repaintAll() {
   const std::size_t cells = static_cast<std::size_t>(lines_) * static_cast<std::size_t>(columns_);
   if (!caps_.clear.empty()) {
     out_ += caps_.clear;
-    shown_.assign(cells, erasesTo(blank) ? blank : kUnknownCell);
+    const bool erased = erasesTo(blank);
+    shown_.assign(cells, erased ? blank : kUnknownCell);
+    if (erased) countWritten(blank, static_cast<int>(cells));
     // The clear leaves the cursor at the top left.
     cursorLine_ = 0;
     cursorColumn_ = 0;
   } else {
     shown_.assign(cells, kUnknownCell);
+  }
+  for (std::size_t line = 0; line < lineStart_.size(); ++line) {
+    lineStart_[line] = line * static_cast<std::size_t>(columns_);
   }
 }
 
@@ -468,19 +465,15 @@ bool TerminfoRenderer::scrollBand(const Viewport& next) {
   out_ += regions_.get(static_cast<std::size_t>(lines_ - 1), caps_.scrollRegion, 0, lines_ - 1);
   cursorLine_ = -1;
   cursorColumn_ = -1;
-  const auto width = static_cast<std::ptrdiff_t>(columns_);
-  const auto first = shown_.begin() + top * width;
-  const auto last = first + bandLines * width;
+  const auto first = lineStart_.begin() + top;
+  const auto last = first + bandLines;
+  std::rotate(first, shift > 0 ? first + count : last - count, last);
   const int exposedFirst = shift > 0 ? top + bandLines - count : top;
-  if (shift > 0) {
-    std::copy(first + count * width, last, first);
-  } else {
-    std::copy_backward(first, last - count * width, last);
-  }
   // The lines scrolled in are blank, in a background that depends on the
   // terminal: written whole.
-  std::fill(shown_.begin() + exposedFirst * width, shown_.begin() + (exposedFirst + count) * width,
-            kUnknownCell);
+  for (int line = exposedFirst; line < exposedFirst + count; ++line) {
+    std::fill_n(shownLine(line), columns_, kUnknownCell);
+  }
   for (int line = exposedFirst; line < exposedFirst + count; ++line) {
     lineChanged_[static_cast<std::size_t>(line)] = true;
   }
@@ -502,7 +495,7 @@ void TerminfoRenderer::fillWanted(int line) {
 // cheaper than writing its blanks.
 void TerminfoRenderer::drawLine(int line) {
   fillWanted(line);
-  Cell* have = &shown_[static_cast<std::size_t>(line * columns_)];
+  Cell* have = shownLine(line);
   const Cell* want = wanted_.data();
   const auto width = static_cast<std::size_t>(columns_);
   if (sameCells(have, want, width)) return;
@@ -527,6 +520,7 @@ void TerminfoRenderer::drawLine(int line) {
     setAttributes(attributesOf(last));
     out_ += caps_.clearToEnd;
     std::fill(have + end, have + columns_, last);
+    countWritten(last, columns_ - end);
   }
 }
 
@@ -553,6 +547,10 @@ void TerminfoRenderer::draw(int lines, int columns) {
     regions_.reset(0);
     scrollsBy_.reset(0);
     shown_.assign(cells, kUnknownCell);
+    lineStart_.resize(static_cast<std::size_t>(lines));
+    for (std::size_t line = 0; line < lineStart_.size(); ++line) {
+      lineStart_[line] = line * static_cast<std::size_t>(columns);
+    }
     clearAll_ = true;
   }
   lineChanged_.assign(static_cast<std::size_t>(lines_), false);
@@ -569,13 +567,14 @@ void TerminfoRenderer::draw(int lines, int columns) {
         (row != 0 && dirtyRows_[static_cast<std::size_t>(row)]);
     if (lineChanged_[static_cast<std::size_t>(line)]) ++changed;
   }
-  // Most of the terminal drawn anew (a page change, a jump of the view): the
-  // moment to choose the colours to come back to.
-  if (changed * 2 > lines_ || !homeKnown_) chooseHome();
+  written_.fill(0);
   if (clearAll_) repaintAll();
   for (int line = 0; line < lines_; ++line) {
     if (lineChanged_[static_cast<std::size_t>(line)]) drawLine(line);
   }
+  // Most of the terminal drawn anew (a page change, a jump of the view): the
+  // moment to choose the colours to come back to, those most cells written have.
+  if (changed * 2 > lines_ || !homeKnown_) chooseHome();
   if (attributesKnown_) setAttributes(home_);
   dirtyRows_.fill(false);
   clearAll_ = false;

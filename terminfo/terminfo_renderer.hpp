@@ -85,6 +85,7 @@ class TerminfoRenderer {
   void moveTo(int line, int column);
   void repaintAll();
   void chooseHome();
+  void countWritten(const Cell& cell, int count);
   bool scrollBand(const Viewport& next);
   void drawLine(int line);
   void fillWanted(int line);
@@ -104,7 +105,12 @@ class TerminfoRenderer {
   Viewport viewport_;
   int lines_ = 0;
   int columns_ = 0;
-  std::vector<Cell> shown_;  // what each terminal cell shows
+  std::vector<Cell> shown_;  // what each terminal cell shows, a line of them after another
+  // Where in shown_ each terminal line's cells are: a scroll moves these, not the cells.
+  std::vector<std::size_t> lineStart_;
+  Cell* shownLine(int line) { return &shown_[lineStart_[static_cast<std::size_t>(line)]]; }
+  // The colours of the cells written since the last choice of home_.
+  std::array<int, 16 * 16 * 2> written_{};
   std::vector<bool> lineChanged_;
 
   // Where the terminal's cursor is (-1: not known) and in what it writes.
