@@ -145,6 +145,9 @@ void TerminfoRenderer::configure(const TerminalCapabilities& capabilities, bool 
 
 void TerminfoRenderer::update(const Grid& grid, const CursorState& cursor) {
   for (int row = 1; row <= kScreenRows; ++row) {
+    auto& seen = seenVersions_[static_cast<std::size_t>(row - 1)];
+    if (grid.rowVersion(row) == seen) continue;
+    seen = grid.rowVersion(row);
     const Cell* from = &grid.cell(row, 1);
     Cell* to = &lastGrid_.cell(row, 1);
     if (sameCells(from, to, kScreenColumns)) continue;

@@ -97,6 +97,8 @@ class TerminfoRenderer {
   bool reverseForBackground_ = false;
 
   Grid lastGrid_;
+  // The version of each row of the grid last taken, whose cells lastGrid_ holds.
+  std::array<std::uint64_t, kScreenRows> seenVersions_{};
   CursorState lastCursor_;
   bool presented_ = false;
   bool statusRowInUse_ = false;
