@@ -35,6 +35,13 @@ bool sameCells(const Cell* a, const Cell* b, std::size_t count) {
   return std::equal(a, a + count, b);
 }
 
+// Cell by cell, member by member: far cheaper than comparing the marks as an
+// array, and the padding between the members never counts.
+inline bool sameCell(const Cell& a, const Cell& b) {
+  return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.blink == b.blink &&
+         a.marks[0] == b.marks[0] && a.marks[1] == b.marks[1] && a.marks[2] == b.marks[2];
+}
+
 bool isBlank(const Cell& cell) {
   return cell.ch == U' ' && cell.marks[0] == 0;
 }
@@ -136,6 +143,10 @@ void TerminfoRenderer::configure(const TerminalCapabilities& capabilities, bool 
   colour_ = colour && !caps_.foreground.empty() && !caps_.background.empty() && caps_.colours >= 8;
   utf8_ = utf8;
   homeKnown_ = false;
+  for (std::size_t i = 0; i < looks_.size(); ++i) {
+    looks_[i] = makeAttributes(Cell{U' ', static_cast<std::uint8_t>(i >> 5),
+                                    static_cast<std::uint8_t>((i >> 1) & 15), (i & 1) != 0});
+  }
   foregrounds_.reset(16);
   backgrounds_.reset(16);
   lines_ = 0;
@@ -168,6 +179,11 @@ void TerminfoRenderer::forget() {
 }
 
 TerminfoRenderer::Attributes TerminfoRenderer::attributesOf(const Cell& cell) const {
+  return looks_[static_cast<std::size_t>((cell.fg & 15) << 5 | (cell.bg & 15) << 1 |
+                                         (cell.blink ? 1 : 0))];
+}
+
+TerminfoRenderer::Attributes TerminfoRenderer::makeAttributes(const Cell& cell) const {
   Attributes wanted;
   if (cell.blink) wanted.flags |= kBlink;
   const int fg = cell.fg & 15;
@@ -253,7 +269,7 @@ void TerminfoRenderer::writeCell(int line, int column, const Cell& cell) {
   // written with the wrap turned off; a terminal that cannot keeps it blank.
   const bool wrapAround = bottomRight && caps_.autoWrap && !caps_.lateWrap;
   if (wrapAround && caps_.wrapOff.empty()) return;
-  moveTo(line, column);
+  if (line != cursorLine_ || column != cursorColumn_) moveTo(line, column);
   setAttributes(attributesOf(cell));
   if (wrapAround) out_ += caps_.wrapOff;
   appendCharacter(cell);
@@ -506,17 +522,17 @@ void TerminfoRenderer::drawLine(int line) {
   const Cell& last = want[columns_ - 1];
   if (!caps_.clearToEnd.empty() && erasesTo(last)) {
     int tail = columns_ - 1;
-    while (tail > 0 && want[tail - 1] == last) --tail;
+    while (tail > 0 && sameCell(want[tail - 1], last)) --tail;
     std::size_t changed = 0;
     for (int column = tail; column < columns_; ++column) {
-      if (!(have[column] == want[column])) ++changed;
+      if (!sameCell(have[column], want[column])) ++changed;
     }
     // Writing costs a byte a cell at least, the erase its string and perhaps
     // a change of colours.
     if (changed > caps_.clearToEnd.size() + 2) end = tail;
   }
   for (int column = 0; column < end; ++column) {
-    if (!(have[column] == want[column])) writeCell(line, column, want[column]);
+    if (!sameCell(have[column], want[column])) writeCell(line, column, want[column]);
   }
   if (end < columns_) {
     moveTo(line, end);

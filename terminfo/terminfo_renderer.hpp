@@ -78,6 +78,7 @@ class TerminfoRenderer {
   static constexpr std::uint8_t kReverse = 4;
 
   Attributes attributesOf(const Cell& cell) const;
+  Attributes makeAttributes(const Cell& cell) const;
   void setAttributes(const Attributes& wanted);
   bool erasesTo(const Cell& cell) const;
   void appendCharacter(const Cell& cell);
@@ -94,7 +95,8 @@ class TerminfoRenderer {
   TerminalCapabilities caps_;
   bool colour_ = false;
   bool utf8_ = false;
-  bool reverseForBackground_ = false;
+  // How each foreground, background and blink shows, made once.
+  std::array<Attributes, 16 * 16 * 2> looks_{};
 
   Grid lastGrid_;
   // The version of each row of the grid last taken, whose cells lastGrid_ holds.
