@@ -3,6 +3,8 @@
 #include "terminfo/terminfo_renderer.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -35,11 +37,21 @@ bool sameCells(const Cell* a, const Cell* b, std::size_t count) {
   return std::equal(a, a + count, b);
 }
 
-// Cell by cell, member by member: far cheaper than comparing the marks as an
-// array, and the padding between the members never counts.
+// Eight bytes at a time: the character, the colours and the blink in one
+// word with the padding byte after them masked out, then the marks.
+static_assert(sizeof(Cell) == 20 && offsetof(Cell, blink) == 6 && offsetof(Cell, marks) == 8);
+constexpr std::uint64_t kStyleBytes =
+    std::endian::native == std::endian::little ? 0x00FF'FFFF'FFFF'FFFFull : ~0xFFull;
+
 inline bool sameCell(const Cell& a, const Cell& b) {
-  return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.blink == b.blink &&
-         a.marks[0] == b.marks[0] && a.marks[1] == b.marks[1] && a.marks[2] == b.marks[2];
+  std::uint64_t x = 0;
+  std::uint64_t y = 0;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  if (((x ^ y) & kStyleBytes) != 0) return false;
+  std::memcpy(&x, a.marks.data(), sizeof x);
+  std::memcpy(&y, b.marks.data(), sizeof y);
+  return x == y && a.marks[2] == b.marks[2];
 }
 
 bool isBlank(const Cell& cell) {
@@ -178,7 +190,7 @@ void TerminfoRenderer::forget() {
   cursorVisible_ = -1;
 }
 
-TerminfoRenderer::Attributes TerminfoRenderer::attributesOf(const Cell& cell) const {
+const TerminfoRenderer::Attributes& TerminfoRenderer::attributesOf(const Cell& cell) const {
   return looks_[static_cast<std::size_t>((cell.fg & 15) << 5 | (cell.bg & 15) << 1 |
                                          (cell.blink ? 1 : 0))];
 }
@@ -421,11 +433,11 @@ void TerminfoRenderer::chooseHome() {
 void TerminfoRenderer::repaintAll() {
   std::array<int, 16 * 16 * 2> uses{};  // blanks by foreground, background and blink
   for (int line = 0; line < lines_; ++line) {
-    fillWanted(line);
-    for (const Cell& cell : wanted_) {
-      if (!isBlank(cell)) continue;
-      ++uses[static_cast<std::size_t>((cell.fg & 15) << 5 | (cell.bg & 15) << 1 |
-                                      (cell.blink ? 1 : 0))];
+    const Cell* want = wantedLine(line);
+    for (const Cell* cell = want; cell != want + columns_; ++cell) {
+      if (!isBlank(*cell)) continue;
+      ++uses[static_cast<std::size_t>((cell->fg & 15) << 5 | (cell->bg & 15) << 1 |
+                                      (cell->blink ? 1 : 0))];
     }
   }
   const auto most = static_cast<int>(std::max_element(uses.begin(), uses.end()) - uses.begin());
@@ -499,13 +511,17 @@ bool TerminfoRenderer::scrollBand(const Viewport& next) {
   return true;
 }
 
-void TerminfoRenderer::fillWanted(int line) {
-  wanted_.assign(static_cast<std::size_t>(columns_), kOutside);
+const Cell* TerminfoRenderer::wantedLine(int line) {
+  const Grid& grid = lastGrid_;
   const int row = viewport_.rowAt(line);
-  if (row == 0) return;
-  const int offset = viewport_.columnOffsetOf(row);
-  const int visible = std::clamp(kScreenColumns - offset, 0, columns_);
-  std::copy_n(&lastGrid_.cell(row, offset + 1), visible, wanted_.begin());
+  const int offset = row != 0 ? viewport_.columnOffsetOf(row) : 0;
+  const int visible = row != 0 ? std::clamp(kScreenColumns - offset, 0, columns_) : 0;
+  // A row as wide as the terminal is shown as it stands in the grid.
+  if (visible == columns_) return &grid.cell(row, offset + 1);
+  wanted_.resize(static_cast<std::size_t>(columns_));
+  if (visible > 0) std::copy_n(&grid.cell(row, offset + 1), visible, wanted_.begin());
+  std::fill(wanted_.begin() + visible, wanted_.end(), kOutside);
+  return wanted_.data();
 }
 
 // Writes the cells of a terminal line that differ from what it shows: runs of
@@ -513,9 +529,8 @@ void TerminfoRenderer::fillWanted(int line) {
 // be writing again what is there), and the line's end erased where that is
 // cheaper than writing its blanks.
 void TerminfoRenderer::drawLine(int line) {
-  fillWanted(line);
+  const Cell* want = wantedLine(line);
   Cell* have = shownLine(line);
-  const Cell* want = wanted_.data();
   const auto width = static_cast<std::size_t>(columns_);
   if (sameCells(have, want, width)) return;
   int end = columns_;
@@ -523,16 +538,24 @@ void TerminfoRenderer::drawLine(int line) {
   if (!caps_.clearToEnd.empty() && erasesTo(last)) {
     int tail = columns_ - 1;
     while (tail > 0 && sameCell(want[tail - 1], last)) --tail;
-    std::size_t changed = 0;
-    for (int column = tail; column < columns_; ++column) {
-      if (!sameCell(have[column], want[column])) ++changed;
-    }
     // Writing costs a byte a cell at least, the erase its string and perhaps
     // a change of colours.
-    if (changed > caps_.clearToEnd.size() + 2) end = tail;
+    const std::size_t worth = caps_.clearToEnd.size() + 2;
+    std::size_t changed = 0;
+    for (int column = tail; column < columns_ && changed <= worth; ++column) {
+      if (!sameCell(have[column], want[column])) ++changed;
+    }
+    if (changed > worth) end = tail;
   }
-  for (int column = 0; column < end; ++column) {
-    if (!sameCell(have[column], want[column])) writeCell(line, column, want[column]);
+  for (int column = 0; column < end;) {
+    if (sameCell(have[column], want[column])) {
+      ++column;
+      continue;
+    }
+    int runEnd = column + 1;
+    while (runEnd < end && !sameCell(have[runEnd], want[runEnd])) ++runEnd;
+    writeRun(line, column, runEnd, want);
+    column = runEnd;
   }
   if (end < columns_) {
     moveTo(line, end);
@@ -540,6 +563,58 @@ void TerminfoRenderer::drawLine(int line) {
     out_ += caps_.clearToEnd;
     std::fill(have + end, have + columns_, last);
     countWritten(last, columns_ - end);
+  }
+}
+
+// Writes the cells [from, to) of a line, which all differ from what it shows:
+// one move, then the letters, with the attributes changed where they change.
+void TerminfoRenderer::writeRun(int line, int from, int to, const Cell* want) {
+  if (to == columns_ && line == lines_ - 1 && caps_.autoWrap && !caps_.lateWrap) {
+    writeCell(line, to - 1, want[to - 1]);
+    if (--to == from) return;
+  }
+  if (line != cursorLine_ || from != cursorColumn_) moveTo(line, from);
+  Cell* have = shownLine(line);
+  std::array<char, kScreenColumns> letters;  // ASCII ones not yet added to out_
+  std::size_t pending = 0;
+  const auto addPending = [&] {
+    out_.append(letters.data(), pending);
+    pending = 0;
+  };
+  // The cells of one style, counted together: [styleStart, column) in style.
+  const Cell* style = nullptr;
+  int styleStart = from;
+  for (int column = from; column < to; ++column) {
+    const Cell& cell = want[column];
+    if (style == nullptr || cell.fg != style->fg || cell.bg != style->bg ||
+        cell.blink != style->blink) {
+      if (style != nullptr) countWritten(*style, column - styleStart);
+      style = &cell;
+      styleStart = column;
+      const Attributes& look = attributesOf(cell);
+      if (!attributesKnown_ || !(look == current_)) {
+        addPending();
+        setAttributes(look);
+      }
+    }
+    if (cell.ch >= 0x20 && cell.ch < 0x7F && cell.marks[0] == 0) {
+      letters[pending++] = static_cast<char>(cell.ch);
+      if (pending == letters.size()) addPending();
+    } else {
+      addPending();
+      appendCharacter(cell);
+    }
+    have[column] = cell;
+  }
+  if (style != nullptr) countWritten(*style, to - styleStart);
+  addPending();
+  // In the last column the cursor waits to wrap, or wrapped: where it is
+  // depends on the terminal, so the next move addresses it.
+  if (to < columns_) {
+    cursorColumn_ = to;
+  } else {
+    cursorLine_ = -1;
+    cursorColumn_ = -1;
   }
 }
 

@@ -77,7 +77,7 @@ class TerminfoRenderer {
   static constexpr std::uint8_t kBlink = 2;
   static constexpr std::uint8_t kReverse = 4;
 
-  Attributes attributesOf(const Cell& cell) const;
+  const Attributes& attributesOf(const Cell& cell) const;
   Attributes makeAttributes(const Cell& cell) const;
   void setAttributes(const Attributes& wanted);
   bool erasesTo(const Cell& cell) const;
@@ -89,7 +89,9 @@ class TerminfoRenderer {
   void countWritten(const Cell& cell, int count);
   bool scrollBand(const Viewport& next);
   void drawLine(int line);
-  void fillWanted(int line);
+  // The cells a terminal line is to show.
+  const Cell* wantedLine(int line);
+  void writeRun(int line, int from, int to, const Cell* want);
   std::size_t rewriteCost(int line, int from, int to, std::size_t limit) const;
 
   TerminalCapabilities caps_;
