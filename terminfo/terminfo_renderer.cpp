@@ -19,6 +19,10 @@ namespace {
 // setf and setb number them as DOS does.
 constexpr std::array<std::int16_t, 8> kAnsiColour{0, 4, 2, 6, 1, 5, 3, 7};
 
+// The most lines and columns drawn on.
+constexpr int kMostLines = 1000;
+constexpr int kMostColumns = 1000;
+
 // Outside the 80x50 screen the terminal is blank, black like the screen.
 constexpr Cell kOutside{U' ', LightGray, Black, false};
 // What no cell ever holds: marks a terminal cell whose content is not known.
@@ -143,7 +147,12 @@ std::string_view TerminfoRenderer::Formatted::get(std::size_t value, const std::
   std::uint32_t& where = where_[value];
   if (where == 0) {
     const std::string made = terminfo::format(capability.c_str(), first, second);
-    if (made.empty() || made.size() > 0xFF || bytes_.size() >= 0xFFFFFF) return {};
+    if (made.size() > 0xFF || bytes_.size() >= 0xFFFFFF) {
+      // Too long to keep (padding at a low speed): made again each time.
+      unkept_ = made;
+      return unkept_;
+    }
+    if (made.empty()) return {};
     where = static_cast<std::uint32_t>(bytes_.size() << 8 | made.size());
     bytes_ += made;
   }
@@ -629,8 +638,10 @@ void TerminfoRenderer::leave() {
 }
 
 void TerminfoRenderer::draw(int lines, int columns) {
-  lines = std::max(lines, 1);
-  columns = std::max(columns, 1);
+  // Beyond the screen a terminal is blank: what lies past these few
+  // thousand cells in each direction is left to the clear.
+  lines = std::clamp(lines, 1, kMostLines);
+  columns = std::clamp(columns, 1, kMostColumns);
   if (lines != lines_ || columns != columns_) {
     lines_ = lines;
     columns_ = columns;

@@ -141,6 +141,7 @@ class TerminfoRenderer {
    private:
     std::vector<std::uint32_t> where_;  // offset << 8 | length; 0: not made yet
     std::string bytes_;
+    std::string unkept_;
   };
   Formatted cursorAddresses_;  // by line * columns + column
   Formatted columnAddresses_;
