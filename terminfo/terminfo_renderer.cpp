@@ -110,7 +110,6 @@ TerminalCapabilities TerminalCapabilities::current() {
   caps.colours = terminfo::number("colors");
   caps.clear = terminfo::plain("clear");
   caps.clearToEnd = terminfo::plain("el");
-  caps.clearToStart = terminfo::plain("el1");
   caps.plainAttributes = terminfo::plain("sgr0");
   caps.bold = terminfo::plain("bold");
   caps.blink = terminfo::plain("blink");
@@ -123,7 +122,6 @@ TerminalCapabilities TerminalCapabilities::current() {
   caps.keypadOff = terminfo::plain("rmkx");
   caps.carriageReturn = terminfo::plain("cr");
   caps.left = terminfo::plain("cub1");
-  caps.right = terminfo::plain("cuf1");
   caps.up = terminfo::plain("cuu1");
   caps.down = terminfo::plain("cud1");
   caps.scrollUp = terminfo::plain("ind");
@@ -188,7 +186,6 @@ void TerminfoRenderer::update(const Grid& grid, const CursorState& cursor) {
   }
   if (dirtyRows_[kStatusRow]) statusRowInUse_ = statusRowUsed(lastGrid_);
   lastCursor_ = cursor;
-  presented_ = true;
 }
 
 void TerminfoRenderer::forget() {
@@ -432,6 +429,7 @@ void TerminfoRenderer::countWritten(const Cell& cell, int count) {
 void TerminfoRenderer::chooseHome() {
   const auto most =
       static_cast<int>(std::max_element(written_.begin(), written_.end()) - written_.begin());
+  if (written_[static_cast<std::size_t>(most)] == 0) return;
   home_ = attributesOf(Cell{U' ', static_cast<std::uint8_t>(most >> 5),
                             static_cast<std::uint8_t>((most >> 1) & 15), (most & 1) != 0});
   homeKnown_ = true;
@@ -638,8 +636,8 @@ void TerminfoRenderer::leave() {
 }
 
 void TerminfoRenderer::draw(int lines, int columns) {
-  // Beyond the screen a terminal is blank: what lies past these few
-  // thousand cells in each direction is left to the clear.
+  // Beyond the screen a terminal is blank: what lies past a thousand lines
+  // or columns is left to the clear.
   lines = std::clamp(lines, 1, kMostLines);
   columns = std::clamp(columns, 1, kMostColumns);
   if (lines != lines_ || columns != columns_) {

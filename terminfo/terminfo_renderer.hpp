@@ -30,9 +30,9 @@ struct TerminalCapabilities {
   bool dosColourOrder = false;  // foreground and background are setf and setb
   int colours = 0;
   // Without parameters.
-  std::string clear, clearToEnd, clearToStart, plainAttributes, bold, blink, reverse;
+  std::string clear, clearToEnd, plainAttributes, bold, blink, reverse;
   std::string hideCursor, showCursor, alternateOn, alternateOff, keypadOn, keypadOff;
-  std::string carriageReturn, left, right, up, down, scrollUp, scrollDown;
+  std::string carriageReturn, left, up, down, scrollUp, scrollDown;
   std::string wrapOff, wrapOn;
   bool autoWrap = false;         // am
   bool lateWrap = false;         // xenl: a write in the last column waits to wrap
@@ -60,7 +60,6 @@ class TerminfoRenderer {
   // Writes what leaves the terminal as a shell expects it: plain attributes,
   // the cursor shown on the last line.
   void leave();
-  bool presented() const { return presented_; }
   // What is to be written to the terminal, which the caller empties.
   std::string& output() { return out_; }
 
@@ -104,7 +103,6 @@ class TerminfoRenderer {
   // The version of each row of the grid last taken, whose cells lastGrid_ holds.
   std::array<std::uint64_t, kScreenRows> seenVersions_{};
   CursorState lastCursor_;
-  bool presented_ = false;
   bool statusRowInUse_ = false;
   std::array<bool, kScreenRows + 1> dirtyRows_{};
   bool clearAll_ = true;  // the terminal's content is not known: clear it first
