@@ -9,7 +9,7 @@ endif()
 
 include(GNUInstallDirs)
 
-# The editor exists only where the curses backend is built.
+# The editor exists only where the terminfo backend is built.
 if(TARGET varnidex)
   install(TARGETS varnidex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   set(varnidex_pages varnidex)

@@ -14,7 +14,7 @@
 #include "config/windows_text.hpp"
 #include "win32/console_terminal.hpp"
 #else
-#include "curses/curses_terminal.hpp"
+#include "terminfo/terminfo_terminal.hpp"
 #endif
 
 namespace {
@@ -22,7 +22,7 @@ namespace {
 #ifdef _WIN32
 using PlatformTerminal = varnidex::ConsoleTerminal;
 #else
-using PlatformTerminal = varnidex::CursesTerminal;
+using PlatformTerminal = varnidex::TerminfoTerminal;
 #endif
 
 void printUsage() {

@@ -16,7 +16,7 @@ namespace {
 using TimePoint = KeyParser::TimePoint;
 using std::chrono::milliseconds;
 
-// What the curses backend learns from an xterm's terminfo entry, and a
+// What the terminal backend learns from an xterm's terminfo entry, and a
 // sequence of a terminal of its own that clashes with no common form.
 void registerTerminalKeys(KeyParser& parser) {
   parser.addSequence("\x1bOA", extendedKey(ScanCode::Up));

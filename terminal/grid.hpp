@@ -36,10 +36,21 @@ class Grid {
   static bool contains(int row, int column) {
     return row >= 1 && row <= kScreenRows && column >= 1 && column <= kScreenColumns;
   }
-  Cell& cell(int row, int column) { return cells_[index(row, column)]; }
+  // A row reached for writing takes a new version.
+  Cell& cell(int row, int column) {
+    touch(row);
+    return cells_[index(row, column)];
+  }
   const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
-  void fill(const Cell& c) { cells_.fill(c); }
-  bool operator==(const Grid&) const = default;
+  void fill(const Cell& c) {
+    cells_.fill(c);
+    for (int row = 1; row <= kScreenRows; ++row) touch(row);
+  }
+  bool operator==(const Grid& other) const { return cells_ == other.cells_; }
+  // A number no other row content of any grid had: two rows of the same
+  // version hold the same cells (a copy of a grid keeps its versions), so a
+  // reader that saw this version need not compare the row again.
+  std::uint64_t rowVersion(int row) const { return versions_[static_cast<std::size_t>(row - 1)]; }
   // A row's characters as UTF-8, for tests and the benchmark.
   std::string row(int row) const;
 
@@ -47,7 +58,13 @@ class Grid {
   static std::size_t index(int row, int column) {
     return static_cast<std::size_t>((row - 1) * kScreenColumns + (column - 1));
   }
+  void touch(int row) {
+    if (row >= 1 && row <= kScreenRows)
+      versions_[static_cast<std::size_t>(row - 1)] = ++lastVersion_;
+  }
+  static inline std::uint64_t lastVersion_ = 0;
   std::array<Cell, kScreenRows * kScreenColumns> cells_{};
+  std::array<std::uint64_t, kScreenRows> versions_{};  // 0: as made, all blank
 };
 
 }  // namespace varnidex

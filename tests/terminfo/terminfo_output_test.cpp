@@ -1,4 +1,4 @@
-// What the ncurses backend sends to a real pseudo-terminal for one present:
+// What the terminfo backend sends to a real pseudo-terminal for one present:
 // a changed cell or a cursor move must cost a few bytes and no colour change,
 // on the light grey screen of the start as well as on a bright white one. And
 // a small terminal whose view scrolls by a line shows the right lines.
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "curses/curses_terminal.hpp"
+#include "terminfo/terminfo_terminal.hpp"
 #include "tests/support/pty_program.hpp"
 #include "tests/support/scratch_dir.hpp"
 #include "tests/support/tmux_session.hpp"
@@ -51,7 +51,7 @@ std::vector<std::string> outputOf(const std::vector<Step>& steps) {
   support::PtyProgram child(
       [&]() -> int {
         std::setlocale(LC_ALL, "C.UTF-8");
-        CursesTerminal terminal;
+        TerminfoTerminal terminal;
         if (!terminal.begin()) ::_exit(3);
         char go = 0;
         for (const Step& step : steps) {
@@ -111,7 +111,7 @@ struct SmallChange {
   std::size_t limit;
 };
 
-TEST(CursesOutput, ASmallChangeCostsAFewBytesAndNoColourChange) {
+TEST(TerminfoOutput, ASmallChangeCostsAFewBytesAndNoColourChange) {
   const CursorState atNumber{5, 26, true};
   const CursorState below{6, 26, true};
   const SmallChange cases[] = {
@@ -138,7 +138,7 @@ TEST(CursesOutput, ASmallChangeCostsAFewBytesAndNoColourChange) {
   }
 }
 
-TEST(CursesOutput, ACellOutsidePairZeroIsSentInItsColoursAfterPairZeroChanged) {
+TEST(TerminfoOutput, ACellOutsidePairZeroIsSentInItsColoursAfterPairZeroChanged) {
   // Bright white first, so that pair 0 is bright white on black; then light
   // grey, which pair 0 follows; then one cell bright white again, with a
   // character that was shown bright white before.
@@ -155,7 +155,7 @@ TEST(CursesOutput, ACellOutsidePairZeroIsSentInItsColoursAfterPairZeroChanged) {
 // The probe (page 1) at 80x24, with or without a message on the status row:
 // the title keeps the top line and the key help or the message the bottom one
 // while the lines between them scroll.
-TEST(CursesOutput, AViewThatScrollsByALineShowsTheLinesMovedAndTheNewOne) {
+TEST(TerminfoOutput, AViewThatScrollsByALineShowsTheLinesMovedAndTheNewOne) {
   ASSERT_TRUE(support::tmuxAvailable()) << "tmux is needed (scripts/setup installs it)";
   for (const bool status : {false, true}) {
     SCOPED_TRACE(status ? "with a status message" : "without a status message");

@@ -1,5 +1,5 @@
 // Which signals the relay catches, and what it gives back.
-#include "curses/signal_relay.hpp"
+#include "terminfo/signal_relay.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

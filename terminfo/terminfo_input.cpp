@@ -12,10 +12,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "curses/curses_session.hpp"
-
-// Last: curses defines macros with short names.
-#include "curses/curses_api.hpp"
+#include "terminfo/terminfo_api.hpp"
+#include "terminfo/terminfo_session.hpp"
 
 namespace varnidex {
 
@@ -54,18 +52,19 @@ constexpr std::array kTerminfoKeys{
 
 }  // namespace
 
-void CursesTerminal::Session::learnTerminalKeys() {
+void TerminfoTerminal::Session::learnTerminalKeys() {
   parser = KeyParser(escWaitFrom(std::getenv("ESCDELAY")));
   for (const TerminfoKey& entry : kTerminfoKeys) {
-    if (const char* bytes = terminfoString(entry.capability)) parser.addSequence(bytes, entry.key);
+    if (const char* bytes = terminfo::string(entry.capability))
+      parser.addSequence(bytes, entry.key);
   }
 }
 
-KeyBytes CursesTerminal::Session::readKey() {
+KeyBytes TerminfoTerminal::Session::readKey() {
   for (;;) {
     if (const auto key = parser.next(Clock::now())) {
       if (!key->extended && key->character == kCtrlL) {
-        if (active) renderer.repaint();
+        if (active) repaint();
         continue;
       }
       return *key;

@@ -1,4 +1,4 @@
-#include "curses/signal_relay.hpp"
+#include "terminfo/signal_relay.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@ volatile std::sig_atomic_t arrived[NSIG];
 int wakeWriteEnd = -1;
 
 // Only notes the signal and wakes the reader: everything else waits for
-// normal context, where curses and stdio may be used.
+// normal context, where the terminal and stdio may be used.
 extern "C" void noteSignal(int signal) {
   const int savedErrno = errno;
   if (signal > 0 && signal < NSIG) arrived[signal] = 1;

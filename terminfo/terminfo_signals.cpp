@@ -4,16 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "curses/curses_session.hpp"
-
-// Last: curses defines macros with short names.
-#include "curses/curses_api.hpp"
+#include "terminfo/terminfo_session.hpp"
 
 namespace varnidex {
 
 // The terminal as it was, then the death the signal means: the parent (a
 // shell) sees the program end by it. Nothing else in the program ends it.
-void CursesTerminal::Session::dieBy(int signal) {
+void TerminfoTerminal::Session::dieBy(int signal) {
   end();
   std::fflush(stdout);
   std::signal(signal, SIG_DFL);
@@ -25,7 +22,7 @@ void CursesTerminal::Session::dieBy(int signal) {
   std::_Exit(128 + signal);  // not reached: the signal's default ends the program
 }
 
-void CursesTerminal::Session::suspend() {
+void TerminfoTerminal::Session::suspend() {
   const bool wasActive = active;
   end();
   struct sigaction stopping {};
@@ -38,7 +35,7 @@ void CursesTerminal::Session::suspend() {
   if (wasActive) begin();
 }
 
-void CursesTerminal::Session::handleSignals() {
+void TerminfoTerminal::Session::handleSignals() {
   for (const int signal : signals.takeArrived()) {
     switch (signal) {
       case SIGTSTP:
@@ -47,12 +44,13 @@ void CursesTerminal::Session::handleSignals() {
       case SIGCONT:
         // Stopped by someone else: the shell may have changed the modes.
         if (active) {
-          reset_prog_mode();
-          renderer.repaint();
+          enterProgramModes();
+          renderer.output() += capabilities.keypadOn;
+          repaint();
         }
         break;
       case SIGWINCH:
-        if (active) renderer.repaint();
+        if (active) repaint();
         break;
       default:
         dieBy(signal);

@@ -1,5 +1,5 @@
-// CursesTerminal: the Terminal of a real terminal, drawn through ncurses and
-// read byte by byte from standard input.
+// TerminfoTerminal: the Terminal of a real terminal, drawn with the strings of
+// its terminfo description and read byte by byte from standard input.
 #pragma once
 
 #include <memory>
@@ -10,14 +10,14 @@
 
 namespace varnidex {
 
-class CursesTerminal final : public Terminal {
+class TerminfoTerminal final : public Terminal {
  public:
-  CursesTerminal();
-  ~CursesTerminal() override;
-  CursesTerminal(const CursesTerminal&) = delete;
-  CursesTerminal& operator=(const CursesTerminal&) = delete;
+  TerminfoTerminal();
+  ~TerminfoTerminal() override;
+  TerminfoTerminal(const TerminfoTerminal&) = delete;
+  TerminfoTerminal& operator=(const TerminfoTerminal&) = delete;
 
-  // Whether standard input and output are a terminal curses can drive; where
+  // Whether standard input and output are a terminal this can drive; where
   // not, why holds one line saying so. Writes nothing to the terminal.
   static bool usable(std::string& why);
 

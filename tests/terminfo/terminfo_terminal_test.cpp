@@ -1,4 +1,4 @@
-// The ncurses backend in a real pseudo-terminal under tmux, driven through the
+// The terminfo backend in a real pseudo-terminal under tmux, driven through the
 // probe program, which draws the frame and page 1 with the screen layer.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -31,7 +31,7 @@ using Keys = std::vector<int>;
 
 constexpr const char* kTitleStart = "Varnidex v";
 
-class CursesTerminalTest : public ::testing::Test {
+class TerminfoTerminalTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!tmuxAvailable()) {
@@ -112,7 +112,7 @@ class CursesTerminalTest : public ::testing::Test {
   std::unique_ptr<TmuxSession> pane_;
 };
 
-TEST_F(CursesTerminalTest, TheSessionUsesTheAlternateScreenAndGivesTheShellBackAsItWas) {
+TEST_F(TerminfoTerminalTest, TheSessionUsesTheAlternateScreenAndGivesTheShellBackAsItWas) {
   startDrawn();
   EXPECT_EQ(pane_->format("#{keypad_cursor_flag} #{keypad_flag}"), "1 1");
   EXPECT_EQ(lineAt(3).substr(0, 26), "    Stargates enabled: yes");
@@ -139,7 +139,7 @@ struct ColourCase {
   CellStyle body;   // a label
 };
 
-class FrameColourTest : public CursesTerminalTest,
+class FrameColourTest : public TerminfoTerminalTest,
                         public ::testing::WithParamInterface<ColourCase> {};
 
 void expectStyle(const CellStyle& actual, const CellStyle& expected, const std::string& where) {
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {-1, -1}}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(CursesTerminalTest, KeysArriveAsTheBytesOfTheirDosKeys) {
+TEST_F(TerminfoTerminalTest, KeysArriveAsTheBytesOfTheirDosKeys) {
   startDrawn();
   // As tmux sends them in keypad mode (ESC O A), then in the other cursor
   // mode and in other terminals' forms, sent as raw bytes.
@@ -203,7 +203,7 @@ TEST_F(CursesTerminalTest, KeysArriveAsTheBytesOfTheirDosKeys) {
   expectRestored("0");
 }
 
-TEST_F(CursesTerminalTest, CharactersTheTerminalCannotShowAreQuestionMarks) {
+TEST_F(TerminfoTerminalTest, CharactersTheTerminalCannotShowAreQuestionMarks) {
   // Wide characters take two columns. A combining mark is drawn over the letter
   // before it, in its cell, where the terminal's character set has it.
   const std::string directory = "\u00dcn\u00ef\u65e5\u672cx\u0301yz";
@@ -244,7 +244,7 @@ std::uintmax_t settledSize(const fs::path& file) {
   return size;
 }
 
-TEST_F(CursesTerminalTest, OnlyWhatChangedReachesTheTerminal) {
+TEST_F(TerminfoTerminalTest, OnlyWhatChangedReachesTheTerminal) {
   startDrawn();
   const fs::path output = directory_ / "output";
   pane_->recordOutput(output.string());
@@ -262,7 +262,7 @@ TEST_F(CursesTerminalTest, OnlyWhatChangedReachesTheTerminal) {
   ASSERT_TRUE(waitUntil([&] { return fs::file_size(output, ignored) > 1000; }));
 }
 
-TEST_F(CursesTerminalTest, ASmallTerminalFollowsTheCursorBetweenTheTitleAndTheKeyHelp) {
+TEST_F(TerminfoTerminalTest, ASmallTerminalFollowsTheCursorBetweenTheTitleAndTheKeyHelp) {
   startDrawn(80, 24);
   EXPECT_EQ(cursorY(), 3);
   EXPECT_TRUE(lineAt(23).starts_with("ESC Exit, ")) << pane_->text();
@@ -299,7 +299,7 @@ TEST_F(CursesTerminalTest, ASmallTerminalFollowsTheCursorBetweenTheTitleAndTheKe
   EXPECT_EQ(lineAt(0).find("Varnidex"), std::string::npos) << pane_->text();
 }
 
-TEST_F(CursesTerminalTest, AStormOfResizesDoesNotHurt) {
+TEST_F(TerminfoTerminalTest, AStormOfResizesDoesNotHurt) {
   startDrawn();
   const int sizes[][2] = {{1, 1}, {300, 100}, {80, 24}, {2, 1}, {20, 5}, {1, 50}, {120, 60}};
   for (int round = 0; round < 6; ++round) {
@@ -315,7 +315,7 @@ TEST_F(CursesTerminalTest, AStormOfResizesDoesNotHurt) {
   expectRestored("0");
 }
 
-TEST_F(CursesTerminalTest, SigtermRestoresTheTerminalAndEndsByTheSignal) {
+TEST_F(TerminfoTerminalTest, SigtermRestoresTheTerminalAndEndsByTheSignal) {
   startDrawn();
   ASSERT_GT(probePid(), 0);
   ASSERT_EQ(::kill(probePid(), SIGTERM), 0);
@@ -324,7 +324,7 @@ TEST_F(CursesTerminalTest, SigtermRestoresTheTerminalAndEndsByTheSignal) {
 }
 
 // Under an interactive shell with job control, as a user runs the program.
-TEST_F(CursesTerminalTest, CtrlZSuspendsCtrlCEndsAndTheShellGetsItsTerminalBack) {
+TEST_F(TerminfoTerminalTest, CtrlZSuspendsCtrlCEndsAndTheShellGetsItsTerminalBack) {
   pane_ = std::make_unique<TmuxSession>(
       std::vector<std::string>{"sh", "-c", "env PS1='$ ' bash --norc --noprofile -i"}, 80, 50,
       directory_.string());
@@ -353,7 +353,7 @@ TEST_F(CursesTerminalTest, CtrlZSuspendsCtrlCEndsAndTheShellGetsItsTerminalBack)
   EXPECT_EQ(support::readText(directory_ / "before"), support::readText(directory_ / "after"));
 }
 
-TEST_F(CursesTerminalTest, CtrlLRepaintsAndIsNotDelivered) {
+TEST_F(TerminfoTerminalTest, CtrlLRepaintsAndIsNotDelivered) {
   startDrawn();
   // Something outside the program scribbles on the terminal.
   ASSERT_TRUE(waitUntil([&] { return !pane_->format("#{pane_tty}").empty(); }));
@@ -367,7 +367,7 @@ TEST_F(CursesTerminalTest, CtrlLRepaintsAndIsNotDelivered) {
   EXPECT_EQ(keys(), Keys{27});
 }
 
-TEST_F(CursesTerminalTest, AnUnknownTerminalTypeIsRefusedBeforeAnythingIsDrawn) {
+TEST_F(TerminfoTerminalTest, AnUnknownTerminalTypeIsRefusedBeforeAnythingIsDrawn) {
   start(80, 50, "tmux-256color", "TERM=xyz-no-such-terminal");
   ASSERT_TRUE(waitUntil([&] { return ended(); })) << pane_->text();
   const std::string text = pane_->text();
@@ -377,7 +377,7 @@ TEST_F(CursesTerminalTest, AnUnknownTerminalTypeIsRefusedBeforeAnythingIsDrawn) 
       << text;
 }
 
-TEST(CursesTerminalUsable, StandardInputOrOutputThatIsNoTerminalIsRefused) {
+TEST(TerminfoTerminalUsable, StandardInputOrOutputThatIsNoTerminalIsRefused) {
   const std::string probe = shellQuoted(TERMINAL_PROBE);
   const Finished run = runProgram({"sh", "-c", probe + " /dev/null </dev/null 2>&1"});
   const std::string said = run.out;

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <string>
 
-#include "curses/curses_terminal.hpp"
 #include "screen/frame.hpp"
 #include "screen/program_state.hpp"
 #include "screen/setting_lines.hpp"
 #include "terminal/text_screen.hpp"
+#include "terminfo/terminfo_terminal.hpp"
 
 using namespace varnidex;
 
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string why;
-  if (!CursesTerminal::usable(why)) {
+  if (!TerminfoTerminal::usable(why)) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 1;
   }
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   std::fflush(log);
 
   if (argc == 3) gameDirectory = argv[2];
-  CursesTerminal terminal;
+  TerminfoTerminal terminal;
   attachTerminal(&terminal);
   if (!TextScreen::setVideoMode(3)) return 3;
   TextScreen::clearScreen();
