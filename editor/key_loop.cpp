@@ -5,6 +5,7 @@
 #include "screen/frame.hpp"
 #include "screen/program_state.hpp"
 #include "screen/setting_lines.hpp"
+#include "screen/status_row.hpp"
 #include "terminal/text_screen.hpp"
 
 namespace varnidex {

@@ -26,6 +26,9 @@ struct EditorExit {
 // page 1, line 1).
 EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv);
 
+// Sets up what a run of the editor keeps for itself: no file read yet, no
+// question asked. runEditor starts with it.
+void beginEditorRun();
 // Loads the settings of gameDirectory into config and remembers what the
 // file held, for the save to compare against.
 void loadSettings();
@@ -40,7 +43,5 @@ void loadSettings();
 void saveAndQuit();
 // Any key but F10 ends the question: the next F10 asks again.
 void cancelReplaceQuestion();
-// Puts back the cells of the status row that a message covered, if one stands there.
-void clearStatusMessage();
 
 }  // namespace varnidex

@@ -200,6 +200,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!terminal.endedWith, "the program has not ended while it reads keys");
   }
   TextScreen::setVideoMode(-1);
-  clearStatusMessage();
   return 0;
 }

@@ -2,6 +2,7 @@
 // written against, kept as a grid of cells and shown through a Terminal.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -31,6 +32,8 @@ struct ScreenState {
   bool pendingScanCode = false;  // the second byte of an extended key is due
   std::uint8_t scanCode = 0;
   std::optional<KeyBytes> heldKey;  // read after an Esc that readEntryKey gave first
+  // While a message stands on the status row: the cells it covers.
+  std::optional<std::array<Cell, kScreenColumns>> statusCovered;
   Terminal* terminal = nullptr;
 };
 

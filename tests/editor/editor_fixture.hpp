@@ -22,13 +22,11 @@ using enum ScanCode;
 
 class EditorTest : public ScreenTest {
  protected:
+  // A run of its own, as runEditor starts one.
   void SetUp() override {
     ScreenTest::SetUp();
+    beginEditorRun();
     gameDirectory = directory.string();
-  }
-  void TearDown() override {
-    clearStatusMessage();
-    ScreenTest::TearDown();
   }
 
   // Runs the key loop until the script ends (nullopt) or the program ends (its status).
