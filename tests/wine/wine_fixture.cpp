@@ -16,6 +16,9 @@ std::string windowsPath(const fs::path& path) {
 void WineTest::SetUpTestSuite() {
   // Wine's own chatter would land in the panes and in captured output.
   ::setenv("WINEDEBUG", "-all", 1);
+  // Wine names the files on Linux in the encoding of its locale, and the
+  // tests' names go beyond ASCII: UTF-8, whatever the test run was started with.
+  ::setenv("LC_ALL", "C.UTF-8", 1);
   const char* prefix = std::getenv("WINEPREFIX");
   if (prefix == nullptr || *prefix == '\0') {
     const std::string own = std::string(std::getenv("VARNIDEX_BINARY_DIR")) + "/wine-prefix";
