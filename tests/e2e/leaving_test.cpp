@@ -17,8 +17,7 @@ Bytes oddFile() {
   odd.set_stargates_enabled(7);
   odd.set_stargate_cost_mc(-12);
   Bytes bytes = imageOf(odd);
-  bytes[fieldInfo(Field::hfid_race).offset + 2 * (Birdmen - 1)] =
-      9;  // beyond what the setter keeps
+  bytes[104] = 9;  // the hfid of the Birdmen, beyond what the setter keeps
   // A longer file keeps its tail until a save.
   for (const int b : {0xde, 0xad, 0xbe, 0xef}) bytes.push_back(static_cast<std::uint8_t>(b));
   return bytes;

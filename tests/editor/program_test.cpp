@@ -45,7 +45,7 @@ class ProgramTest : public EditorTest {
     Config odd;
     odd.set_stargates_enabled(7);
     odd.set_stargate_cost_mc(-12);
-    odd.image()[fieldInfo(Field::cmrd_race).offset] = 5;
+    odd.image()[static_cast<std::size_t>(support::expectedLine(1, 36)->offset)] = 5;
     return odd.image();
   }
 };
@@ -102,9 +102,9 @@ TEST_F(ProgramTest, F10SavesExactlyTheEditedImage) {
   terminal.type("+").pressExtended(Down).type("\b\b\b\b42").pressExtended(F10);
   EXPECT_EQ(run({directory.string()}), 0);
   Config::Image expected = oddImage();
-  expected[0] = 0;  // the flag of 7 toggled off
-  expected[fieldInfo(Field::stargate_cost_tritanium).offset] = 42;
-  expected[fieldInfo(Field::stargate_cost_tritanium).offset + 1] = 0;
+  expected[0] = 0;   // the flag of 7 toggled off
+  expected[2] = 42;  // the stargate's tritanium cost, at offset 2
+  expected[3] = 0;
   const auto bytes = fileBytes();
   ASSERT_EQ(bytes.size(), Config::kImageSize);
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin(),
