@@ -135,7 +135,7 @@ void CursesTerminal::writeOutside(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-void CursesTerminal::endProgram(int /*status*/) {
+void CursesTerminal::flushAtExit(int /*status*/) {
   std::fflush(stdout);
 }
 

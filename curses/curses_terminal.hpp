@@ -30,7 +30,7 @@ class CursesTerminal final : public Terminal {
   // end the program (the terminal is restored, then the program dies by it).
   KeyBytes readKey() override;
   void writeOutside(std::string_view text) override;
-  void endProgram(int status) override;
+  void flushAtExit(int status) override;
 
  private:
   struct Session;

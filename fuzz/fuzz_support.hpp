@@ -30,7 +30,7 @@ class QuietTerminal : public Terminal {
   void present(const Grid&, const CursorState&) override {}
   KeyBytes readKey() override { return characterKey(kEsc); }
   void writeOutside(std::string_view text) override { outside += text; }
-  void endProgram(int status) override { endedWith = status; }
+  void flushAtExit(int status) override { endedWith = status; }
 
   int endCount = 0;
   std::optional<int> endedWith;

@@ -14,7 +14,7 @@
 
 #include "catalogue/line_rules.hpp"
 #include "config/config.hpp"
-#include "editor/key_loop.hpp"
+#include "editor/key_map.hpp"
 #include "editor/program.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "screen/program_state.hpp"
@@ -102,7 +102,7 @@ class ScriptTerminal : public QuietTerminal {
       const bool changed = !holdsItsBytes(each, now, before_);
       require(!changed || &each == selected_, "a key changes only the setting it edits");
       if (&each != line && !holdsItsBytes(each, now, loaded_)) {
-        checkEdited(*lineRule(each.page, each.line));
+        checkEdited(lineRule(each));
       }
     }
     if (selected_ != nullptr && currentPage != selected_->page) {

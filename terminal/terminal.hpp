@@ -6,7 +6,7 @@
 //   within the Esc wait (a terminal sends Alt+key so), comes with escPrefixed
 //   set; a backend that sees Alt itself (a console with key events) delivers
 //   Alt+key as kUnknownKey instead. Never a bare 27 for anything but Esc.
-// - endProgram must return: it flushes the console output, and the end of the
+// - flushAtExit must return: it flushes the console output, and the end of the
 //   program then unwinds to main (see ProgramEnded), which returns the status.
 //   Only signals that end the program may end the process in a backend: the
 //   terminal restored first, then the death by that signal.
@@ -47,7 +47,14 @@ class Terminal {
   virtual void writeOutside(std::string_view text) = 0;
   // The program ends with status once this returns: flush what was written
   // outside the session. Called after the session has ended.
-  virtual void endProgram(int status) = 0;
+  virtual void flushAtExit(int status) = 0;
+};
+
+// How the program ends: Console::exitProgram throws it, and the entry point
+// that catches it (runEditor, a probe's main) returns its status from main.
+// Nothing below main ends the process, so a test sees the end as a result.
+struct ProgramEnded {
+  int status;
 };
 
 }  // namespace varnidex

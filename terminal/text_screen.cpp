@@ -97,6 +97,8 @@ std::uint8_t nextKeyByte(bool escThenKey) {
     state.pendingScanCode = false;
     return state.scanCode;
   }
+  // With no terminal there is no key to wait for: Esc ends whatever reads
+  // keys (the key loop quits, digit entry ends) instead of spinning.
   if (state.terminal == nullptr && !state.heldKey) return kEsc;
   KeyBytes key = nextKeyPress();
   if (key.escPrefixed) {
@@ -218,6 +220,8 @@ void writeInteger(std::int32_t value) {
 // Always with a decimal point: the locale the program runs in must not turn
 // 1.20 into 1,20.
 void writeReal(double value) {
+  // The longest text setPrecision allows: 309 digits of the largest double,
+  // the point and 60 decimals.
   char buffer[512];
   const auto format = state.fixed ? std::chars_format::fixed : std::chars_format::general;
   const auto end =
@@ -230,6 +234,7 @@ void setWidth(int n) {
 }
 
 void setPrecision(int n) {
+  // Bounded so that any double in fixed notation fits writeReal's buffer.
   state.precision = std::clamp(n, 0, 60);
 }
 
@@ -238,7 +243,7 @@ void setFixed() {
 }
 
 void exitProgram(int status) {
-  if (state.terminal != nullptr) state.terminal->endProgram(status);
+  if (state.terminal != nullptr) state.terminal->flushAtExit(status);
   throw ProgramEnded{status};
 }
 

@@ -62,13 +62,6 @@ int visibleColumns();
 void setCursorShape(std::uint16_t shape);
 }  // namespace TextScreen
 
-// How the program ends: Console::exitProgram throws it, and the entry point
-// that catches it (runEditor, a probe's main) returns its status from main.
-// Nothing below main ends the process, so a test sees the end as a result.
-struct ProgramEnded {
-  int status;
-};
-
 namespace Console {
 // Waits for a key: one byte 0..255; a key without a character code gives 0,
 // then its scan code on the next call. A key that came right behind an Esc
@@ -84,7 +77,7 @@ void writeReal(double value);
 void setWidth(int n);
 void setPrecision(int n);
 void setFixed();
-// Ends the program with an exit status: the terminal's endProgram flushes the
+// Ends the program with an exit status: the terminal's flushAtExit flushes the
 // console output, then ProgramEnded carries the status out to main.
 [[noreturn]] void exitProgram(int status);
 }  // namespace Console

@@ -228,7 +228,7 @@ void ConsoleTerminal::writeOutside(std::string_view text) {
   }
 }
 
-void ConsoleTerminal::endProgram(int) {
+void ConsoleTerminal::flushAtExit(int) {
   std::fflush(stdout);
 }
 

@@ -36,7 +36,7 @@ class ConsoleTerminal final : public Terminal {
   // restored: ProgramEnded carries their status out to main.
   KeyBytes readKey() override;
   void writeOutside(std::string_view text) override;
-  void endProgram(int status) override;
+  void flushAtExit(int status) override;
 
  private:
   struct Session;

@@ -91,7 +91,7 @@ TEST_F(ProgramTest, EscLeavesTheFileAsItWasAndSaysGoodbye) {
   EXPECT_EQ(run({directory.string()}), 0);
   EXPECT_EQ(terminal.keys.size(), 1u);
   EXPECT_EQ(terminal.endedWith, 0);
-  EXPECT_EQ(terminal.endProgramCount, 1);
+  EXPECT_EQ(terminal.flushAtExitCount, 1);
   EXPECT_EQ(fileBytes(), before);
   EXPECT_EQ(terminal.endCount, 1);
   EXPECT_EQ(terminal.outside, "Thank you for using Varnidex.\n");

@@ -57,9 +57,9 @@ class FakeTerminal : public Terminal {
     return key;
   }
   void writeOutside(std::string_view text) override { outside += text; }
-  void endProgram(int status) override {
+  void flushAtExit(int status) override {
     endedWith = status;
-    ++endProgramCount;
+    ++flushAtExitCount;
   }
 
   std::deque<KeyBytes> keys;
@@ -68,8 +68,8 @@ class FakeTerminal : public Terminal {
   int beginCount = 0;
   int endCount = 0;
   int presentCount = 0;
-  std::optional<int> endedWith;  // the status endProgram was given
-  int endProgramCount = 0;
+  std::optional<int> endedWith;  // the status flushAtExit was given
+  int flushAtExitCount = 0;
   std::optional<Grid> presentedGrid;
   CursorState presentedCursor;
   std::string outside;
