@@ -25,13 +25,6 @@ constexpr Cell kOutside{U' ', LightGray, Black, false};
 // What no cell ever holds: marks a terminal cell whose content is not known.
 constexpr Cell kUnknownCell{char32_t{0x110000}, 0, 0, false};
 
-bool statusRowUsed(const Grid& grid) {
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    if (grid.cell(kStatusRow, column).ch != U' ') return true;
-  }
-  return false;
-}
-
 bool sameRow(const Cell* a, const Cell* b) {
   // Equal bytes are equal cells; unequal bytes may differ only in padding.
   if (std::memcmp(a, b, sizeof(Cell) * kScreenColumns) == 0) return true;
@@ -68,7 +61,7 @@ void CursesRenderer::configure(bool colour, bool utf8) {
   shapes_->clear();
 }
 
-void CursesRenderer::update(const Grid& grid, const CursorState& cursor) {
+void CursesRenderer::update(const Grid& grid, const CursorState& cursor, bool statusShown) {
   for (int row = 1; row <= kScreenRows; ++row) {
     const Cell* from = &grid.cell(row, 1);
     Cell* to = &lastGrid_.cell(row, 1);
@@ -76,7 +69,7 @@ void CursesRenderer::update(const Grid& grid, const CursorState& cursor) {
     std::copy_n(from, kScreenColumns, to);
     dirtyRows_[static_cast<std::size_t>(row)] = true;
   }
-  if (dirtyRows_[kStatusRow]) statusRowInUse_ = statusRowUsed(lastGrid_);
+  statusRowInUse_ = statusShown;
   lastCursor_ = cursor;
   presented_ = true;
 }

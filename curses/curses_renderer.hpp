@@ -21,7 +21,7 @@ class CursesRenderer {
   // Once the curses screen exists.
   void configure(bool colour, bool utf8);
   // Takes the grid and the cursor to show; draw shows them.
-  void update(const Grid& grid, const CursorState& cursor);
+  void update(const Grid& grid, const CursorState& cursor, bool statusShown);
   // Shows what update took, as the terminal's size now allows.
   void draw();
   // After the session starts again: nothing on the terminal is known.

@@ -115,8 +115,8 @@ void CursesTerminal::end() {
   session_->end();
 }
 
-void CursesTerminal::present(const Grid& grid, const CursorState& cursor) {
-  session_->renderer.update(grid, cursor);
+void CursesTerminal::present(const Grid& grid, const CursorState& cursor, bool statusShown) {
+  session_->renderer.update(grid, cursor, statusShown);
   if (session_->active) session_->renderer.draw();
 }
 

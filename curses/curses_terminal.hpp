@@ -23,7 +23,7 @@ class CursesTerminal final : public Terminal {
 
   bool begin() override;
   void end() override;
-  void present(const Grid& grid, const CursorState& cursor) override;
+  void present(const Grid& grid, const CursorState& cursor, bool statusShown) override;
   int columnCount() const override;
   // Also handles, without delivering them: Ctrl-L (repaint), resizes, Ctrl-Z
   // (suspend, then repaint on resume), and the signals and the hang-up that

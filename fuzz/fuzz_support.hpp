@@ -27,7 +27,7 @@ class QuietTerminal : public Terminal {
  public:
   bool begin() override { return true; }
   void end() override { ++endCount; }
-  void present(const Grid&, const CursorState&) override {}
+  void present(const Grid&, const CursorState&, bool) override {}
   KeyBytes readKey() override { return characterKey(kEsc); }
   void writeOutside(std::string_view text) override { outside += text; }
   void flushAtExit(int status) override { endedWith = status; }

@@ -88,7 +88,7 @@ class ScriptTerminal : public QuietTerminal {
   ScriptTerminal(std::span<const std::uint8_t> keys, const Config::Image& loaded)
       : keys_(keys), loaded_(loaded), before_(loaded) {}
 
-  void present(const Grid& grid, const CursorState& cursor) override {
+  void present(const Grid& grid, const CursorState& cursor, bool /*statusShown*/) override {
     const SettingLine* line = findLine(currentPage, currentLine);
     require(line != nullptr, "the selection is a line of the catalogue");
     // The cursor is the only mark of the selection.

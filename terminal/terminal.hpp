@@ -37,7 +37,9 @@ class Terminal {
   // Ends the session and leaves the terminal as it was before begin.
   virtual void end() = 0;
   // Shows the grid and the cursor. Called just before waiting for a key.
-  virtual void present(const Grid& grid, const CursorState& cursor) = 0;
+  // statusShown: a message stands on the status row, the last, which a
+  // terminal with fewer rows then shows on its own last line.
+  virtual void present(const Grid& grid, const CursorState& cursor, bool statusShown) = 0;
   // How many columns the terminal shows now: a screen row wider than that is
   // seen only in part. One that cannot tell shows the whole row.
   virtual int columnCount() const { return kScreenColumns; }

@@ -85,7 +85,7 @@ KeyBytes nextKeyPress() {
   if (state.inSession) {
     const CursorState cursor{state.row, std::clamp(state.column, 1, kScreenColumns),
                              state.cursorShape != kHiddenCursor, state.cursorShape};
-    state.terminal->present(state.grid, cursor);
+    state.terminal->present(state.grid, cursor, state.statusCovered.has_value());
   }
   return state.terminal->readKey();
 }

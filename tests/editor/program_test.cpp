@@ -128,12 +128,14 @@ TEST_F(ProgramTest, AFailedSaveKeepsTheEditorRunningAndSaysWhy) {
   // The cursor stays behind the selected line.
   EXPECT_EQ(terminal.presentedCursor.row, 4);
   EXPECT_EQ(terminal.presentedCursor.column, 27);
+  EXPECT_TRUE(terminal.presentedStatus);  // the terminal is told that a message stands
 
   // The next key clears the message; F10 tries again once the directory exists.
   std::filesystem::create_directory(missing);
   terminal.pressExtended(Down);
   EXPECT_EQ(keysOn(1, 1), std::nullopt);
   EXPECT_EQ(row(kStatusRow), fullRow(""));
+  EXPECT_FALSE(terminal.presentedStatus);
   terminal.pressExtended(F10);
   EXPECT_EQ(keysOn(1, 2), 0);
   Config saved;

@@ -44,9 +44,10 @@ class FakeTerminal : public Terminal {
     return beginSucceeds;
   }
   void end() override { ++endCount; }
-  void present(const Grid& grid, const CursorState& cursor) override {
+  void present(const Grid& grid, const CursorState& cursor, bool statusShown) override {
     presentedGrid = grid;
     presentedCursor = cursor;
+    presentedStatus = statusShown;
     ++presentCount;
   }
   int columnCount() const override { return width; }
@@ -72,6 +73,7 @@ class FakeTerminal : public Terminal {
   int flushAtExitCount = 0;
   std::optional<Grid> presentedGrid;
   CursorState presentedCursor;
+  bool presentedStatus = false;
   std::string outside;
 };
 
