@@ -99,6 +99,7 @@ EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv) {
 
 void beginEditorRun() {
   run = EditorRun{};
+  restoreStoredNotice();
 }
 
 void loadSettings() {

@@ -27,7 +27,7 @@ struct EditorExit {
 EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv);
 
 // Sets up what a run of the editor keeps for itself: no file read yet, no
-// question asked. runEditor starts with it.
+// question asked, the notice as stored. runEditor starts with it.
 void beginEditorRun();
 // Loads the settings of gameDirectory into config and remembers what the
 // file held, for the save to compare against.

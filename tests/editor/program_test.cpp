@@ -63,9 +63,13 @@ TEST_F(ProgramTest, OneArgumentIsTheGameDirectoryAndAnyOtherCountMeansTheCurrent
 }
 
 TEST_F(ProgramTest, TheTitleShowsTheVersionTheNoticeInClearAndTheDirectory) {
-  run({});
-  EXPECT_EQ(row(1),
-            fullRow("Varnidex v1.13 (c) 2026 the Varnidex team - for game hosts, editing: ."));
+  // Every run unscrambles the notice once, a second one in the same process too.
+  for (int runs = 1; runs <= 2; ++runs) {
+    run({});
+    EXPECT_EQ(row(1),
+              fullRow("Varnidex v1.13 (c) 2026 the Varnidex team - for game hosts, editing: ."))
+        << "run " << runs;
+  }
 }
 
 TEST_F(ProgramTest, TheFirstScreenShowsTheFileInLightGrey) {
