@@ -87,6 +87,8 @@ constexpr bool numberRunsMatchCatalogue() {
 static_assert(numberRunsMatchCatalogue(), "every number line has limits, and only those");
 }  // namespace detail
 
+// The rule of a line of the catalogue.
+LineRule lineRule(const SettingLine& line);
 // The rule of a page's line, or nullopt outside the catalogue.
 std::optional<LineRule> lineRule(int page, int line);
 // The limits of a setting, found through the line that shows it.

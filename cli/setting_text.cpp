@@ -53,7 +53,7 @@ std::string numberedWords(const std::vector<std::string>& words) {
 }
 
 Limits numberLimits(const Setting& setting) {
-  return *settingLimits(setting.line->field, setting.line->race);
+  return *lineRule(*setting.line).limits;
 }
 
 // A whole decimal integer; out of range of long long counts as out of every limit.

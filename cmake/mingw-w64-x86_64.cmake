@@ -18,7 +18,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
+# Wine names the files on Linux in the encoding of its locale: in UTF-8 only
+# under a UTF-8 one, which an empty environment (a container, CI) does not have.
 find_program(VARNIDEX_WINE wine)
 if(VARNIDEX_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VARNIDEX_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env LC_ALL=C.UTF-8 ${VARNIDEX_WINE})
 endif()

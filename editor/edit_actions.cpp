@@ -6,7 +6,7 @@
 #include "catalogue/line_rules.hpp"
 #include "catalogue/setting_facts.hpp"
 #include "config/config.hpp"
-#include "editor/key_loop.hpp"
+#include "editor/key_map.hpp"
 #include "editor/line_values.hpp"
 #include "screen/program_state.hpp"
 #include "screen/setting_lines.hpp"

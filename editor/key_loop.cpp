@@ -1,25 +1,29 @@
 #include "editor/key_loop.hpp"
 
+#include <string_view>
+
 #include "editor/edit_actions.hpp"
+#include "editor/key_map.hpp"
 #include "editor/program.hpp"
 #include "screen/frame.hpp"
 #include "screen/program_state.hpp"
 #include "screen/setting_lines.hpp"
+#include "screen/status_row.hpp"
 #include "terminal/text_screen.hpp"
 
 namespace varnidex {
 
 namespace {
 
-constexpr auto kActionOfByte = [] {
-  std::array<KeyAction, 256> table{};
-  for (const KeyBinding& binding : kKeyBindings) {
-    for (int key = binding.first; key <= binding.last; ++key) {
-      table[static_cast<std::size_t>(key)] = binding.action;
-    }
-  }
-  return table;
-}();
+// Right behind the value of line 1 of page 1: its label at column 5, 19
+// characters long, then a Flag value of 3 characters.
+constexpr TextScreen::Position kFirstValueEnd{4, 27};
+static_assert(kSettingLines[0].page == 1 && kSettingLines[0].line == 1 &&
+                  kSettingLines[0].row == kFirstValueEnd.row &&
+                  kSettingLines[0].format == ValueFormat::Flag &&
+                  kSettingLines[0].column + std::string_view(kSettingLines[0].label).size() + 3 ==
+                      kFirstValueEnd.column,
+              "the key loop starts right behind the value of line 1 of page 1");
 
 std::int16_t pageLines() {
   return linesOnPage[static_cast<std::size_t>(currentPage)];
@@ -42,10 +46,6 @@ void changePage(int delta) {
 }
 
 }  // namespace
-
-KeyAction actionOf(std::uint8_t key) {
-  return kActionOfByte[key];
-}
 
 void fixLine() {
   if (currentLine == 0) currentLine = pageLines();
@@ -101,10 +101,9 @@ void dispatchKey(std::uint8_t key) {
 
 void keyLoop() {
   drawPage();
-  // Right behind the value of line 1 of page 1 (label at column 5, 19
-  // characters, a value of 3): drawPage left the text position behind the
-  // last line it drew, and the first key's output must start at line 1.
-  TextScreen::setTextPosition(4, 27);
+  // drawPage left the text position behind the last line it drew, and the
+  // first key's output must start at line 1.
+  TextScreen::setTextPosition(kFirstValueEnd.row, kFirstValueEnd.column);
   for (;;) dispatchKey(Console::readKey());
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/version.hpp"
-#include "editor/key_loop.hpp"
+#include "editor/key_map.hpp"
 #include "editor/program.hpp"
 
 #ifdef _WIN32

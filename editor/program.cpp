@@ -1,6 +1,5 @@
 #include "editor/program.hpp"
 
-#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "editor/status_text.hpp"
 #include "screen/frame.hpp"
 #include "screen/program_state.hpp"
+#include "screen/status_row.hpp"
 #include "terminal/text_screen.hpp"
 #include "terminal/utf8.hpp"
 
@@ -24,13 +24,16 @@ std::filesystem::path pathOf(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-// The status row as it was before a message covered it.
-std::optional<std::array<Cell, kScreenColumns>> coveredStatusRow;
-// The settings file as the editor read it at start-up.
-FileSnapshot fileAsRead;
-// While the status row asks whether to replace a file that another program
-// changed, or that could not be read: the file as the save found it.
-std::optional<FileSnapshot> replaceOffered;
+// What a run of the editor keeps for itself besides the program-wide
+// objects; every run starts with it afresh.
+struct EditorRun {
+  // The settings file as the run read it at start-up.
+  FileSnapshot fileAsRead;
+  // While the status row asks whether to replace a file that another program
+  // changed, or that could not be read: the file as the save found it.
+  std::optional<FileSnapshot> replaceOffered;
+};
+EditorRun run;
 
 // Fitted to the columns the terminal shows now, then blank to the end of
 // the row: "HEAD: TAIL", where the head gives way from the left before the
@@ -64,29 +67,6 @@ std::string replaceQuestion(const FileSnapshot& found) {
                          ? " could not be read"
                          : " was changed by another program";
   return statusText("", name + what, "F10 replaces it, Esc leaves unsaved");
-}
-
-// Covers the status row with text, bright white on red, until the next key.
-void showStatusMessage(const std::string& text) {
-  ScreenState& screen = screenState();
-  if (!coveredStatusRow) {
-    coveredStatusRow.emplace();
-    for (int c = 1; c <= kScreenColumns; ++c) {
-      (*coveredStatusRow)[static_cast<std::size_t>(c - 1)] = screen.grid.cell(kStatusRow, c);
-    }
-  }
-  // Written without disturbing the colours and the text position that the
-  // rest of the screen relies on.
-  const ScreenState saved = screen;
-  TextScreen::setTextPosition(kStatusRow, 1);
-  TextScreen::setTextColor(White);
-  TextScreen::setBackgroundColor(kPaletteRed);
-  TextScreen::outText(text);
-  screen.row = saved.row;
-  screen.column = saved.column;
-  screen.fg = saved.fg;
-  screen.bg = saved.bg;
-  screen.blink = saved.blink;
 }
 
 // While F10 waits for another program's save, instead of a screen that does not move.
@@ -128,6 +108,7 @@ std::string gameDirectoryOf(const std::string& argument) {
 
 EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv) {
   attachTerminal(&terminal);
+  beginEditorRun();
   gameDirectory = argc == 2 ? gameDirectoryOf(argv[1]) : ".";
   loadSettings();
   savedCursorShape = TextScreen::getCursorShape();
@@ -141,10 +122,10 @@ EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv) {
   drawFooter();
   // The defaults are shown, and the user must know that they are not the file's.
   std::error_code failure;
-  if (fileAsRead.kind == FileSnapshot::Kind::Unreadable) {
+  if (run.fileAsRead.kind == FileSnapshot::Kind::Unreadable) {
     showStatusMessage(
         statusText("", std::string(kSettingsFileName) + " could not be read (defaults shown)",
-                   fileAsRead.reason));
+                   run.fileAsRead.reason));
   } else if (!std::filesystem::exists(pathOf(gameDirectory), failure)) {
     showStatusMessage(statusText("", "no such directory", "F10 cannot save here"));
   }
@@ -155,9 +136,14 @@ EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv) {
   }
 }
 
+void beginEditorRun() {
+  run = EditorRun{};
+  restoreStoredNotice();
+}
+
 void loadSettings() {
-  fileAsRead = config.load(gameDirectory);
-  replaceOffered.reset();
+  run.fileAsRead = config.load(gameDirectory);
+  run.replaceOffered.reset();
 }
 
 void quitWithoutSaving() {
@@ -166,16 +152,16 @@ void quitWithoutSaving() {
 
 void saveAndQuit() {
   // F10 right after the question replaces the file the question was about.
-  const std::optional<FileSnapshot> offered = std::exchange(replaceOffered, std::nullopt);
+  const std::optional<FileSnapshot> offered = std::exchange(run.replaceOffered, std::nullopt);
   setSaveWaitNotice(&showSaveWait);
   const SaveResult result = offered ? config.save(gameDirectory, *offered, Replace::IfStillAsFound)
-                                    : config.save(gameDirectory, fileAsRead);
+                                    : config.save(gameDirectory, run.fileAsRead);
   setSaveWaitNotice(nullptr);
   switch (result.outcome) {
     case SaveOutcome::Saved:
       leave(kSaveFarewell);
     case SaveOutcome::Changed:
-      replaceOffered = result.found;
+      run.replaceOffered = result.found;
       showStatusMessage(replaceQuestion(result.found));
       return;
     case SaveOutcome::Failed:
@@ -184,7 +170,7 @@ void saveAndQuit() {
     case SaveOutcome::Unfinished:
       // The file holds what was written: F10 again tries again, and does not
       // take the editor's own write for another program's.
-      fileAsRead = FileSnapshot{
+      run.fileAsRead = FileSnapshot{
           FileSnapshot::Kind::Read, {config.image().begin(), config.image().end()}, {}};
       showStatusMessage(saveFailureText(result));
       return;
@@ -200,15 +186,7 @@ void describeSelectedLine() {
 }
 
 void cancelReplaceQuestion() {
-  replaceOffered.reset();
-}
-
-void clearStatusMessage() {
-  if (!coveredStatusRow) return;
-  for (int c = 1; c <= kScreenColumns; ++c) {
-    screenState().grid.cell(kStatusRow, c) = (*coveredStatusRow)[static_cast<std::size_t>(c - 1)];
-  }
-  coveredStatusRow.reset();
+  run.replaceOffered.reset();
 }
 
 }  // namespace varnidex

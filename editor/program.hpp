@@ -35,6 +35,9 @@ std::string gameDirectoryOf(const std::string& argument);
 // page 1, line 1).
 EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv);
 
+// Sets up what a run of the editor keeps for itself: no file read yet, no
+// question asked, the notice as stored. runEditor starts with it.
+void beginEditorRun();
 // Loads the settings of gameDirectory into config and remembers what the
 // file held, for the save to compare against.
 void loadSettings();
@@ -52,7 +55,5 @@ void cancelReplaceQuestion();
 // F1: the status row says what the selected line allows, its default and the
 // name varnidex-cli gives it, until the next key.
 void describeSelectedLine();
-// Puts back the cells of the status row that a message covered, if one stands there.
-void clearStatusMessage();
 
 }  // namespace varnidex

@@ -27,10 +27,10 @@ class QuietTerminal : public Terminal {
  public:
   bool begin() override { return true; }
   void end() override { ++endCount; }
-  void present(const Grid&, const CursorState&) override {}
+  void present(const Grid&, const CursorState&, bool) override {}
   KeyBytes readKey() override { return characterKey(kEsc); }
   void writeOutside(std::string_view text) override { outside += text; }
-  void endProgram(int status) override { endedWith = status; }
+  void flushAtExit(int status) override { endedWith = status; }
 
   int endCount = 0;
   std::optional<int> endedWith;

@@ -14,7 +14,7 @@
 
 #include "catalogue/line_rules.hpp"
 #include "config/config.hpp"
-#include "editor/key_loop.hpp"
+#include "editor/key_map.hpp"
 #include "editor/program.hpp"
 #include "fuzz/fuzz_support.hpp"
 #include "screen/program_state.hpp"
@@ -88,7 +88,7 @@ class ScriptTerminal : public QuietTerminal {
   ScriptTerminal(std::span<const std::uint8_t> keys, const Config::Image& loaded)
       : keys_(keys), loaded_(loaded), before_(loaded) {}
 
-  void present(const Grid& grid, const CursorState& cursor) override {
+  void present(const Grid& grid, const CursorState& cursor, bool /*statusShown*/) override {
     const SettingLine* line = findLine(currentPage, currentLine);
     require(line != nullptr, "the selection is a line of the catalogue");
     // The cursor is the only mark of the selection.
@@ -102,7 +102,7 @@ class ScriptTerminal : public QuietTerminal {
       const bool changed = !holdsItsBytes(each, now, before_);
       require(!changed || &each == selected_, "a key changes only the setting it edits");
       if (&each != line && !holdsItsBytes(each, now, loaded_)) {
-        checkEdited(*lineRule(each.page, each.line));
+        checkEdited(lineRule(each));
       }
     }
     if (selected_ != nullptr && currentPage != selected_->page) {
@@ -200,6 +200,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!terminal.endedWith, "the program has not ended while it reads keys");
   }
   TextScreen::setVideoMode(-1);
-  clearStatusMessage();
   return 0;
 }

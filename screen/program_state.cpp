@@ -36,6 +36,10 @@ static_assert(
 
 std::array<char, kNoticeLength + 1> notice = kScrambledNotice;
 
+void restoreStoredNotice() {
+  notice = kScrambledNotice;
+}
+
 void unscrambleNotice() {
   for (char* p = notice.data(); *p != 0; ++p) *p = static_cast<char>(*p ^ kNoticeKey);
 }

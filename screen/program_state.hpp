@@ -18,5 +18,7 @@ extern std::int16_t currentLine;
 inline constexpr std::size_t kNoticeLength = 43;
 extern std::array<char, kNoticeLength + 1> notice;
 void unscrambleNotice();
+// Puts the notice back as it is stored, scrambled, for a run that unscrambles it.
+void restoreStoredNotice();
 
 }  // namespace varnidex

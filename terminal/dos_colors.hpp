@@ -28,7 +28,8 @@ enum DosColor : std::uint8_t {
 // Added to a text colour: the text blinks.
 inline constexpr int kBlink = 16;
 
-// Background palette values: each of blue, green and red is on at 0x2A or more.
+// Background palette values: each of blue, green and red is on at 0x15 or
+// more, half the 0x2A that the palette gives a colour.
 inline constexpr long kPaletteBlack = 0x000000L;
 inline constexpr long kPaletteBlue = 0x2A0000L;
 inline constexpr long kPaletteRed = 0x00002AL;

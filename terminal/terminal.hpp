@@ -6,7 +6,7 @@
 //   within the Esc wait (a terminal sends Alt+key so), comes with escPrefixed
 //   set; a backend that sees Alt itself (a console with key events) delivers
 //   Alt+key as kUnknownKey instead. Never a bare 27 for anything but Esc.
-// - endProgram must return: it flushes the console output, and the end of the
+// - flushAtExit must return: it flushes the console output, and the end of the
 //   program then unwinds to main (see ProgramEnded), which returns the status.
 //   Only signals that end the program may end the process in a backend: the
 //   terminal restored first, then the death by that signal.
@@ -40,7 +40,9 @@ class Terminal {
   // Ends the session and leaves the terminal as it was before begin.
   virtual void end() = 0;
   // Shows the grid and the cursor. Called just before waiting for a key.
-  virtual void present(const Grid& grid, const CursorState& cursor) = 0;
+  // statusShown: a message stands on the status row, the last, which a
+  // terminal with fewer rows then shows on its own last line.
+  virtual void present(const Grid& grid, const CursorState& cursor, bool statusShown) = 0;
   // How many columns the terminal shows now: a screen row wider than that is
   // seen only in part. One that cannot tell shows the whole row.
   virtual int columnCount() const { return kScreenColumns; }
@@ -50,7 +52,14 @@ class Terminal {
   virtual void writeOutside(std::string_view text) = 0;
   // The program ends with status once this returns: flush what was written
   // outside the session. Called after the session has ended.
-  virtual void endProgram(int status) = 0;
+  virtual void flushAtExit(int status) = 0;
+};
+
+// How the program ends: Console::exitProgram throws it, and the entry point
+// that catches it (runEditor, a probe's main) returns its status from main.
+// Nothing below main ends the process, so a test sees the end as a result.
+struct ProgramEnded {
+  int status;
 };
 
 }  // namespace varnidex

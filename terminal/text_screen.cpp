@@ -82,7 +82,7 @@ void present() {
   const CursorState cursor{state.row, std::clamp(state.column, 1, kScreenColumns),
                            state.cursorShape != kHiddenCursor, state.cursorShape,
                            std::exchange(state.cleared, false)};
-  state.terminal->present(state.grid, cursor);
+  state.terminal->present(state.grid, cursor, state.statusCovered.has_value());
 }
 
 KeyBytes nextKeyPress() {
@@ -102,6 +102,8 @@ std::uint8_t nextKeyByte(bool escThenKey) {
     state.pendingScanCode = false;
     return state.scanCode;
   }
+  // With no terminal there is no key to wait for: Esc ends whatever reads
+  // keys (the key loop quits, digit entry ends) instead of spinning.
   if (state.terminal == nullptr && !state.heldKey) return kEsc;
   KeyBytes key = nextKeyPress();
   if (key.escPrefixed) {
@@ -228,6 +230,8 @@ void writeInteger(std::int32_t value) {
 // Always with a decimal point: the locale the program runs in must not turn
 // 1.20 into 1,20.
 void writeReal(double value) {
+  // The longest text setPrecision allows: 309 digits of the largest double,
+  // the point and 60 decimals.
   char buffer[512];
   const auto format = state.fixed ? std::chars_format::fixed : std::chars_format::general;
   const auto end =
@@ -240,6 +244,7 @@ void setWidth(int n) {
 }
 
 void setPrecision(int n) {
+  // Bounded so that any double in fixed notation fits writeReal's buffer.
   state.precision = std::clamp(n, 0, 60);
 }
 
@@ -248,7 +253,7 @@ void setFixed() {
 }
 
 void exitProgram(int status) {
-  if (state.terminal != nullptr) state.terminal->endProgram(status);
+  if (state.terminal != nullptr) state.terminal->flushAtExit(status);
   throw ProgramEnded{status};
 }
 

@@ -2,6 +2,7 @@
 // written against, kept as a grid of cells and shown through a Terminal.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -32,6 +33,8 @@ struct ScreenState {
   bool pendingScanCode = false;  // the second byte of an extended key is due
   std::uint8_t scanCode = 0;
   std::optional<KeyBytes> heldKey;  // read after an Esc that readEntryKey gave first
+  // While a message stands on the status row: the cells it covers.
+  std::optional<std::array<Cell, kScreenColumns>> statusCovered;
   Terminal* terminal = nullptr;
 };
 
@@ -63,13 +66,6 @@ int visibleColumns();
 void setCursorShape(std::uint16_t shape);
 }  // namespace TextScreen
 
-// How the program ends: Console::exitProgram throws it, and the entry point
-// that catches it (runEditor, a probe's main) returns its status from main.
-// Nothing below main ends the process, so a test sees the end as a result.
-struct ProgramEnded {
-  int status;
-};
-
 namespace Console {
 // Waits for a key: one byte 0..255; a key without a character code gives 0,
 // then its scan code on the next call. A key that came right behind an Esc
@@ -85,7 +81,7 @@ void writeReal(double value);
 void setWidth(int n);
 void setPrecision(int n);
 void setFixed();
-// Ends the program with an exit status: the terminal's endProgram flushes the
+// Ends the program with an exit status: the terminal's flushAtExit flushes the
 // console output, then ProgramEnded carries the status out to main.
 [[noreturn]] void exitProgram(int status);
 }  // namespace Console

@@ -29,13 +29,6 @@ constexpr Cell kOutside{U' ', LightGray, Black, false};
 // What no cell ever holds: marks a terminal cell whose content is not known.
 constexpr Cell kUnknownCell{char32_t{0x110000}, 0, 0, false};
 
-bool statusRowUsed(const Grid& grid) {
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    if (grid.cell(kStatusRow, column).ch != U' ') return true;
-  }
-  return false;
-}
-
 bool sameCells(const Cell* a, const Cell* b, std::size_t count) {
   // Equal bytes are equal cells; unequal bytes may differ only in padding.
   if (std::memcmp(a, b, sizeof(Cell) * count) == 0) return true;
@@ -174,7 +167,7 @@ void TerminfoRenderer::configure(const TerminalCapabilities& capabilities, bool 
   forget();
 }
 
-void TerminfoRenderer::update(const Grid& grid, const CursorState& cursor) {
+void TerminfoRenderer::update(const Grid& grid, const CursorState& cursor, bool statusShown) {
   for (int row = 1; row <= kScreenRows; ++row) {
     auto& seen = seenVersions_[static_cast<std::size_t>(row - 1)];
     if (grid.rowVersion(row) == seen) continue;
@@ -185,7 +178,7 @@ void TerminfoRenderer::update(const Grid& grid, const CursorState& cursor) {
     std::copy_n(from, kScreenColumns, to);
     dirtyRows_[static_cast<std::size_t>(row)] = true;
   }
-  if (dirtyRows_[kStatusRow]) statusRowInUse_ = statusRowUsed(lastGrid_);
+  statusRowInUse_ = statusShown;
   lastCursor_ = cursor;
 }
 

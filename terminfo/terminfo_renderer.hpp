@@ -51,7 +51,7 @@ class TerminfoRenderer {
   // With colours (if the terminal has them), and UTF-8 output or ASCII.
   void configure(const TerminalCapabilities& capabilities, bool colour, bool utf8);
   // Takes the grid and the cursor to show; draw shows them.
-  void update(const Grid& grid, const CursorState& cursor);
+  void update(const Grid& grid, const CursorState& cursor, bool statusShown);
   // Writes what shows what update took on a terminal of this size.
   void draw(int lines, int columns);
   // Nothing on the terminal is known any more: the next draw clears it and

@@ -189,8 +189,8 @@ void TerminfoTerminal::end() {
   session_->end();
 }
 
-void TerminfoTerminal::present(const Grid& grid, const CursorState& cursor) {
-  session_->renderer.update(grid, cursor);
+void TerminfoTerminal::present(const Grid& grid, const CursorState& cursor, bool statusShown) {
+  session_->renderer.update(grid, cursor, statusShown);
   if (session_->active) session_->draw();
 }
 
@@ -208,7 +208,7 @@ void TerminfoTerminal::writeOutside(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-void TerminfoTerminal::endProgram(int /*status*/) {
+void TerminfoTerminal::flushAtExit(int /*status*/) {
   std::fflush(stdout);
 }
 

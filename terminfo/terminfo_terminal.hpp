@@ -23,14 +23,14 @@ class TerminfoTerminal final : public Terminal {
 
   bool begin() override;
   void end() override;
-  void present(const Grid& grid, const CursorState& cursor) override;
+  void present(const Grid& grid, const CursorState& cursor, bool statusShown) override;
   int columnCount() const override;
   // Also handles, without delivering them: Ctrl-L (repaint), resizes, Ctrl-Z
   // (suspend, then repaint on resume), and the signals and the hang-up that
   // end the program (the terminal is restored, then the program dies by it).
   KeyBytes readKey() override;
   void writeOutside(std::string_view text) override;
-  void endProgram(int status) override;
+  void flushAtExit(int status) override;
 
  private:
   struct Session;

@@ -21,13 +21,6 @@ bool isConsole(HANDLE handle) {
   return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
 }
 
-bool statusRowUsed(const Grid& grid) {
-  for (int column = 1; column <= kScreenColumns; ++column) {
-    if (grid.cell(kStatusRow, column).ch != U' ') return true;
-  }
-  return false;
-}
-
 // A console cell holds one UTF-16 unit: a character with combining marks is
 // shown composed where Unicode has it as one character, else without them.
 char32_t composed(const Cell& cell) {
@@ -136,7 +129,7 @@ void ConsoleTerminal::Session::draw() {
     shown.assign(static_cast<std::size_t>(size.X) * static_cast<std::size_t>(size.Y), unknown);
   }
   const Viewport from = std::exchange(cursor.fromTop, false) ? Viewport{} : viewport;
-  viewport = from.follow(size.Y, size.X, cursor.row, cursor.column, statusRowUsed(grid));
+  viewport = from.follow(size.Y, size.X, cursor.row, cursor.column, statusShown);
   CHAR_INFO outside{};
   outside.Char.UnicodeChar = L' ';
   outside.Attributes = kOutsideAttributes;
@@ -193,9 +186,10 @@ void ConsoleTerminal::end() {
   session_->stop();
 }
 
-void ConsoleTerminal::present(const Grid& grid, const CursorState& cursor) {
+void ConsoleTerminal::present(const Grid& grid, const CursorState& cursor, bool statusShown) {
   session_->grid = grid;
   session_->cursor = cursor;
+  session_->statusShown = statusShown;
   session_->presented = true;
   if (session_->active) session_->draw();
 }
@@ -230,7 +224,7 @@ void ConsoleTerminal::writeOutside(std::string_view text) {
   }
 }
 
-void ConsoleTerminal::endProgram(int) {
+void ConsoleTerminal::flushAtExit(int) {
   std::fflush(stdout);
 }
 

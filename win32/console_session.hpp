@@ -22,6 +22,7 @@ struct ConsoleTerminal::Session {
   // What present was given last, kept for repainting.
   Grid grid;
   CursorState cursor;
+  bool statusShown = false;  // a message stands on the status row
   bool presented = false;
 
   COORD size{0, 0};  // of our screen buffer

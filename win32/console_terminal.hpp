@@ -27,7 +27,7 @@ class ConsoleTerminal final : public Terminal {
   // Shows the user's screen buffer again, as it was.
   void end() override;
   // Writes the rows that changed and places and shapes the cursor.
-  void present(const Grid& grid, const CursorState& cursor) override;
+  void present(const Grid& grid, const CursorState& cursor, bool statusShown) override;
   // The width of the program's screen buffer, at most 80.
   int columnCount() const override;
   // Also handles, without delivering them: Ctrl-L and size changes (the
@@ -36,7 +36,7 @@ class ConsoleTerminal final : public Terminal {
   // restored: ProgramEnded carries their status out to main.
   KeyBytes readKey() override;
   void writeOutside(std::string_view text) override;
-  void endProgram(int status) override;
+  void flushAtExit(int status) override;
 
  private:
   struct Session;

@@ -5,13 +5,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "config/config.hpp"
+#include "tests/support/pane_checks.hpp"
 #include "tests/support/scratch_dir.hpp"
 #include "tests/support/tmux_session.hpp"
 
@@ -23,6 +23,8 @@ using support::Finished;
 using support::imageOf;
 using support::PaneCursor;
 using support::runProgram;
+using support::send;
+using support::times;
 using support::tmuxAvailable;
 using support::TmuxSession;
 using support::waitUntil;
@@ -54,14 +56,15 @@ class EndToEndTest : public ::testing::Test {
     std::error_code ignored;
     std::filesystem::permissions(settingsFile(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove(report(), ignored);
+    report.remove();
   }
 
   // Starts the program on gameDirectory in a terminal of columns x rows, from
   // a stand-in shell whose screen shows kShellLine.
   std::unique_ptr<TmuxSession> start(int columns, int rows, const std::string& gameDirectory) {
     return std::make_unique<TmuxSession>(
-        std::vector<std::string>{kLauncher, report().string(), kShellLine, kProgram, gameDirectory},
+        std::vector<std::string>{kLauncher, report.path().string(), kShellLine, kProgram,
+                                 gameDirectory},
         columns, rows, directory.string());
   }
   std::unique_ptr<TmuxSession> start(int columns = 80, int rows = 50) {
@@ -69,28 +72,30 @@ class EndToEndTest : public ::testing::Test {
   }
 
   std::filesystem::path settingsFile() const { return scratch.settingsFile(); }
-  // Where the launcher tells the program's pid and how it ended; not in the game directory.
-  std::filesystem::path report() const { return directory.string() + ".report"; }
-
-  std::vector<std::string> reportLines() const {
-    std::vector<std::string> lines;
-    std::ifstream in(report());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
   pid_t programPid() const {
-    EXPECT_TRUE(waitUntil([&] { return !reportLines().empty(); })) << "the program never started";
-    const std::vector<std::string> lines = reportLines();
+    EXPECT_TRUE(waitUntil([&] { return !report.lines().empty(); })) << "the program never started";
+    const std::vector<std::string> lines = report.lines();
     return lines.empty() ? -1 : static_cast<pid_t>(std::stoi(lines[0].substr(4)));
   }
   // Waits for the program to end: "exit N" or "signal N".
   ::testing::AssertionResult endsAs(const std::string& expected) const {
-    if (!waitUntil([&] { return reportLines().size() >= 2; })) {
-      return ::testing::AssertionFailure() << "the program did not end";
-    }
-    const std::string ending = reportLines()[1];
-    if (ending == expected) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the program ended with " << ending;
+    return report.endsAs(expected);
+  }
+
+  // The program stopped in an interactive shell on page 2 line 2 (a flag
+  // that is off), whose screen was before: fg brings that screen back, the
+  // keys work again, and Esc leaves to the shell with the farewell.
+  static void resumeInTheShell(const TmuxSession& pane, const std::vector<std::string>& before) {
+    pane.type("fg");
+    pane.keys({"Enter"});
+    ASSERT_TRUE(waitUntil([&] { return pane.lines() == before; })) << pane.describe();
+    ASSERT_TRUE(selected(pane, 29, "no ", 6));
+    pane.keys({"Space"});
+    ASSERT_TRUE(selected(pane, 29, "yes", 6));
+    pane.keys({"Escape"});
+    EXPECT_TRUE(waitUntil([&] {
+      return pane.everything().find(std::string(kQuitFarewell) + "\n$") != std::string::npos;
+    })) << pane.everything();
   }
 
   void writeFile(const Bytes& bytes) { support::writeBytes(settingsFile(), bytes); }
@@ -147,6 +152,8 @@ class EndToEndTest : public ::testing::Test {
 
   support::ScratchDir scratch;
   const std::filesystem::path directory = scratch.path();
+  // Where the launcher tells the program's pid and how it ended; not in the game directory.
+  const support::LauncherReport report{directory.string() + ".report"};
 };
 
 }  // namespace varnidex::e2e

@@ -16,20 +16,6 @@ struct Step {
   std::string text;
 };
 
-void send(const TmuxSession& pane, const std::vector<std::string>& keys) {
-  for (const std::string& key : keys) {
-    if (key.size() == 1) {
-      pane.type(key);
-    } else {
-      pane.keys({key});
-    }
-  }
-}
-
-std::vector<std::string> times(int count, const std::string& key) {
-  return std::vector<std::string>(static_cast<std::size_t>(count), key);
-}
-
 TEST_F(EndToEndTest, EveryKindOfEditShowsOnItsLineAndF10SavesExactlyTheEdits) {
   const auto pane = start();
   ASSERT_TRUE(selected(*pane, 24, "yes", 4));

@@ -96,7 +96,7 @@ TEST_F(EndToEndTest, AMissingDirectoryIsSaidOnRowFiftyAtStart) {
 // reverse video as the bars do. An empty NO_COLOR counts as unset.
 TEST_F(EndToEndTest, WithoutColourTheMessageStandsOutAndAnEmptyNoColorKeepsColour) {
   for (const std::string value : {"1", ""}) {
-    const TmuxSession pane({"/usr/bin/env", "NO_COLOR=" + value, kLauncher, report().string(),
+    const TmuxSession pane({"/usr/bin/env", "NO_COLOR=" + value, kLauncher, report.path().string(),
                             kShellLine, kProgram, (directory / "missing").string()},
                            80, 50, directory.string());
     ASSERT_TRUE(showsAt(pane, 50, 1, "no such directory")) << "NO_COLOR=" << value;
@@ -115,7 +115,7 @@ TEST_F(EndToEndTest, WithoutColourTheMessageStandsOutAndAnEmptyNoColorKeepsColou
     }
     pane.keys({"Escape"});
     EXPECT_TRUE(endedWith(pane, kQuitFarewell));
-    std::filesystem::remove(report());
+    report.remove();
   }
 }
 
@@ -162,7 +162,7 @@ TEST_F(EndToEndTest, ASaveThatWaitsForAnotherSaysSo) {
   pane->keys({"Space", "F10"});
   EXPECT_TRUE(showsAt(*pane, 50, 1,
                       "Waiting for another program's save of varnidex.hst: at most 10 seconds"));
-  EXPECT_EQ(reportLines().size(), 1u) << "the program ended";
+  EXPECT_EQ(report.lines().size(), 1u) << "the program ended";
   ::close(held);
   ASSERT_TRUE(endedWith(*pane, kSaveFarewell));
   Config expected;

@@ -17,8 +17,7 @@ Bytes oddFile() {
   odd.set_stargates_enabled(7);
   odd.set_stargate_cost_mc(-12);
   Bytes bytes = imageOf(odd);
-  bytes[fieldInfo(Field::hfid_race).offset + 2 * (Birdmen - 1)] =
-      9;  // beyond what the setter keeps
+  bytes[104] = 9;  // the hfid of the Birdmen, beyond what the setter keeps
   // A longer file keeps its tail until a save.
   for (const int b : {0xde, 0xad, 0xbe, 0xef}) bytes.push_back(static_cast<std::uint8_t>(b));
   return bytes;
@@ -53,7 +52,7 @@ TEST_F(EndToEndTest, ASaveIntoAMissingDirectoryFailsOnRowFiftyAndF10TriesAgain) 
   // The directory is cut from the left to fit the row.
   ASSERT_TRUE(showsAt(*pane, 50, 1, "Not saved: cannot open the directory ..."));
   EXPECT_TRUE(pane->line(50).ends_with("/missing: No such file or directory")) << pane->describe();
-  EXPECT_EQ(reportLines().size(), 1u) << "the program ended";
+  EXPECT_EQ(report.lines().size(), 1u) << "the program ended";
   EXPECT_TRUE(selected(*pane, 24, "no ", 4));
   EXPECT_FALSE(std::filesystem::exists(missing));
 
@@ -84,7 +83,7 @@ TEST_F(EndToEndTest, ANarrowTerminalShowsTheWholeReasonOfAFailedSave) {
   pane->keys({"F10"});
   const std::string message = "Not saved: No such file or directory";
   ASSERT_TRUE(showsAt(*pane, 10, 1, message + std::string(40 - message.size(), ' ')));
-  EXPECT_EQ(reportLines().size(), 1u) << "the program ended";
+  EXPECT_EQ(report.lines().size(), 1u) << "the program ended";
   pane->keys({"Escape"});
   ASSERT_TRUE(endedWith(*pane, kQuitFarewell));
 }
@@ -101,7 +100,7 @@ TEST_F(EndToEndTest, AWriteProtectedFileIsNotSavedAndASmallTerminalShowsWhyOnIts
   ASSERT_TRUE(showsAt(*pane, 24, 1, "Not saved: "));
   // The path may be cut from the left to leave room for the reason.
   EXPECT_NE(pane->line(24).find("/varnidex.hst: "), std::string::npos) << pane->describe();
-  EXPECT_EQ(reportLines().size(), 1u) << "the program ended";
+  EXPECT_EQ(report.lines().size(), 1u) << "the program ended";
   EXPECT_TRUE(selected(*pane, 5, "Stargates enabled: no "));
   EXPECT_EQ(fileBytes(), oddFile());
 
@@ -174,17 +173,7 @@ TEST_F(EndToEndTest, CtrlZSuspendsAndFgBringsTheWholeScreenBack) {
     return pane.format("#{alternate_on}") == "0" && all.find("Stopped") != std::string::npos;
   })) << pane.describe();
 
-  pane.type("fg");
-  pane.keys({"Enter"});
-  ASSERT_TRUE(waitUntil([&] { return pane.lines() == before; })) << pane.describe();
-  ASSERT_TRUE(selected(pane, 29, "no ", 6));
-  // And it goes on taking keys.
-  pane.keys({"Space"});
-  ASSERT_TRUE(selected(pane, 29, "yes", 6));
-  pane.keys({"Escape"});
-  EXPECT_TRUE(waitUntil([&] {
-    return pane.everything().find(std::string(kQuitFarewell) + "\n$") != std::string::npos;
-  })) << pane.everything();
+  resumeInTheShell(pane, before);
   EXPECT_FALSE(std::filesystem::exists(settingsFile()));
 }
 

@@ -13,6 +13,7 @@
 #include "screen/setting_lines.hpp"
 #include "terminal/key_codes.hpp"
 #include "tests/screen/screen_fixture.hpp"
+#include "tests/support/expected_lines.hpp"
 #include "tests/support/scratch_dir.hpp"
 
 namespace varnidex {
@@ -22,13 +23,11 @@ using enum ScanCode;
 
 class EditorTest : public ScreenTest {
  protected:
+  // A run of its own, as runEditor starts one.
   void SetUp() override {
     ScreenTest::SetUp();
+    beginEditorRun();
     gameDirectory = directory.string();
-  }
-  void TearDown() override {
-    clearStatusMessage();
-    ScreenTest::TearDown();
   }
 
   // Runs the key loop until the script ends (nullopt) or the program ends (its status).
@@ -57,25 +56,22 @@ class EditorTest : public ScreenTest {
       return ended.status;
     }
   }
-  const SettingLine& entry(int page, int line) { return *findLine(page, line); }
-  std::int16_t valueOf(int page, int line) {
-    const SettingLine& e = entry(page, line);
-    return config.value(e.field, e.race);
+  // A line's word in the record, at the offset its documentation gives.
+  static std::int16_t valueOf(int page, int line) {
+    const std::size_t at = offsetOf(page, line);
+    return static_cast<std::int16_t>(config.image()[at] | config.image()[at + 1] << 8);
   }
   // Stores a raw word as a settings file could hold it, past every setter.
-  void setRawValue(int page, int line, std::int16_t value) {
-    const SettingLine& e = entry(page, line);
-    const std::size_t race = e.race == NoRace ? 0 : static_cast<std::size_t>(e.race - 1);
-    const std::size_t offset = fieldInfo(e.field).offset + 2 * race;
+  static void setRawValue(int page, int line, std::int16_t value) {
+    const std::size_t at = offsetOf(page, line);
     const auto bits = static_cast<std::uint16_t>(value);
-    config.image()[offset] = static_cast<std::uint8_t>(bits & 0xFF);
-    config.image()[offset + 1] = static_cast<std::uint8_t>(bits >> 8);
+    config.image()[at] = static_cast<std::uint8_t>(bits & 0xFF);
+    config.image()[at + 1] = static_cast<std::uint8_t>(bits >> 8);
   }
   // What the screen shows from a line's value column on, for n characters.
   std::string shownValue(int page, int line, std::size_t n) {
-    const SettingLine& e = entry(page, line);
-    const std::size_t from = static_cast<std::size_t>(e.column) - 1 + std::string(e.label).size();
-    return row(e.row).substr(from, n);
+    const support::ExpectedLine& expected = *support::expectedLine(page, line);
+    return row(expected.row).substr(static_cast<std::size_t>(expected.valueFrom - 1), n);
   }
   std::filesystem::path settingsFile() const { return scratch.settingsFile(); }
   support::Bytes fileBytes() const { return support::readBytes(settingsFile()); }
@@ -83,6 +79,11 @@ class EditorTest : public ScreenTest {
 
   support::ScratchDir scratch;
   const std::filesystem::path directory = scratch.path();
+
+ private:
+  static std::size_t offsetOf(int page, int line) {
+    return static_cast<std::size_t>(support::expectedLine(page, line)->offset);
+  }
 };
 
 }  // namespace varnidex

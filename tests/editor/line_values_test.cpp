@@ -76,8 +76,8 @@ TEST_F(LineValueTest, LineValueIsRawAndZeroOutsideTheCatalogue) {
   }
   EXPECT_EQ(config.image(), [&] {
     Config expected;
-    expected.image()[fieldInfo(Field::fighter_attack).offset] = 7;
-    expected.image()[fieldInfo(Field::cmrd_race).offset] = 5;
+    expected.image()[static_cast<std::size_t>(support::expectedLine(1, 11)->offset)] = 7;
+    expected.image()[static_cast<std::size_t>(support::expectedLine(1, 36)->offset)] = 5;
     return expected.image();
   }());
 }

@@ -45,7 +45,7 @@ class ProgramTest : public EditorTest {
     Config odd;
     odd.set_stargates_enabled(7);
     odd.set_stargate_cost_mc(-12);
-    odd.image()[fieldInfo(Field::cmrd_race).offset] = 5;
+    odd.image()[static_cast<std::size_t>(support::expectedLine(1, 36)->offset)] = 5;
     return odd.image();
   }
 };
@@ -63,9 +63,13 @@ TEST_F(ProgramTest, OneArgumentIsTheGameDirectoryAndAnyOtherCountMeansTheCurrent
 }
 
 TEST_F(ProgramTest, TheTitleShowsTheVersionTheNoticeInClearAndTheDirectory) {
-  run({});
-  EXPECT_EQ(row(1),
-            fullRow("Varnidex v1.13 (c) 2026 the Varnidex team - for game hosts, editing: ."));
+  // Every run unscrambles the notice once, a second one in the same process too.
+  for (int runs = 1; runs <= 2; ++runs) {
+    run({});
+    EXPECT_EQ(row(1),
+              fullRow("Varnidex v1.13 (c) 2026 the Varnidex team - for game hosts, editing: ."))
+        << "run " << runs;
+  }
 }
 
 TEST_F(ProgramTest, TheFirstScreenShowsTheFileInLightGrey) {
@@ -91,7 +95,7 @@ TEST_F(ProgramTest, EscLeavesTheFileAsItWasAndSaysGoodbye) {
   EXPECT_EQ(run({directory.string()}), 0);
   EXPECT_EQ(terminal.keys.size(), 1u);
   EXPECT_EQ(terminal.endedWith, 0);
-  EXPECT_EQ(terminal.endProgramCount, 1);
+  EXPECT_EQ(terminal.flushAtExitCount, 1);
   EXPECT_EQ(fileBytes(), before);
   EXPECT_EQ(terminal.endCount, 1);
   EXPECT_EQ(terminal.outside, "Thank you for using Varnidex.\n");
@@ -102,9 +106,9 @@ TEST_F(ProgramTest, F10SavesExactlyTheEditedImage) {
   terminal.type("+").pressExtended(Down).type("\b\b\b\b42").pressExtended(F10);
   EXPECT_EQ(run({directory.string()}), 0);
   Config::Image expected = oddImage();
-  expected[0] = 0;  // the flag of 7 toggled off
-  expected[fieldInfo(Field::stargate_cost_tritanium).offset] = 42;
-  expected[fieldInfo(Field::stargate_cost_tritanium).offset + 1] = 0;
+  expected[0] = 0;   // the flag of 7 toggled off
+  expected[2] = 42;  // the stargate's tritanium cost, at offset 2
+  expected[3] = 0;
   const auto bytes = fileBytes();
   ASSERT_EQ(bytes.size(), Config::kImageSize);
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin(),
@@ -128,12 +132,14 @@ TEST_F(ProgramTest, AFailedSaveKeepsTheEditorRunningAndSaysWhy) {
   // The cursor stays behind the selected line.
   EXPECT_EQ(terminal.presentedCursor.row, 4);
   EXPECT_EQ(terminal.presentedCursor.column, 27);
+  EXPECT_TRUE(terminal.presentedStatus);  // the terminal is told that a message stands
 
   // The next key clears the message; F10 tries again once the directory exists.
   std::filesystem::create_directory(missing);
   terminal.pressExtended(Down);
   EXPECT_EQ(keysOn(1, 1), std::nullopt);
   EXPECT_EQ(row(kStatusRow), fullRow(""));
+  EXPECT_FALSE(terminal.presentedStatus);
   terminal.pressExtended(F10);
   EXPECT_EQ(keysOn(1, 2), 0);
   Config saved;

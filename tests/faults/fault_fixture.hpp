@@ -42,7 +42,7 @@ class FaultTest : public EndToEndTest {
                                             const std::string& gameDirectory,
                                             const std::string& term = "tmux-256color",
                                             int columns = 80, int rows = 50) {
-    std::vector<std::string> command = {kLauncher, report().string(), kShellLine};
+    std::vector<std::string> command = {kLauncher, report.path().string(), kShellLine};
     command.insert(command.end(), wrapper.begin(), wrapper.end());
     command.push_back(kProgram);
     command.push_back(gameDirectory);

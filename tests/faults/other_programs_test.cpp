@@ -56,7 +56,7 @@ TEST_P(ChangedMeanwhile, TheEditorAsksBeforeItReplacesAnotherProgramsSave) {
 
   pane->keys({"F10"});
   ASSERT_TRUE(showsAt(*pane, 50, 1, kChangedQuestion));
-  EXPECT_EQ(reportLines().size(), 1u) << "the program ended";
+  EXPECT_EQ(report.lines().size(), 1u) << "the program ended";
   EXPECT_EQ(fileBytes(), theirs);
 
   pane->keys({GetParam().key});

@@ -111,7 +111,7 @@ TEST_P(SaveFaultTest, KeepsTheOldFileAndTheEditorSaysWhy) {
   std::string status = pane->line(50);
   status.erase(status.find_last_not_of(' ') + 1);
   EXPECT_TRUE(status.ends_with(fault.reason)) << status;
-  EXPECT_EQ(reportLines().size(), 1u) << "the program ended";
+  EXPECT_EQ(report.lines().size(), 1u) << "the program ended";
   EXPECT_TRUE(selected(*pane, 24, "no ", 4));
 
   const fs::path seen = seenByProgram(game);
@@ -177,7 +177,7 @@ TEST_F(FaultTest, AFailedFlushAfterAWriteInPlaceSaysTheEditWasWritten) {
   pane->keys({"F10"});
   ASSERT_TRUE(showsAt(*pane, 50, 1, written));
   EXPECT_EQ(readBytes(game / kSettingsName), oldImage());
-  EXPECT_EQ(reportLines().size(), 1u) << "the program ended";
+  EXPECT_EQ(report.lines().size(), 1u) << "the program ended";
   pane->keys({"Escape"});
   EXPECT_TRUE(endedWith(*pane, kQuitFarewell));
 }

@@ -71,7 +71,7 @@ TEST_P(SignalMomentTest, GivesTheTerminalBackAndLeavesTheOldOrTheNewFile) {
   ASSERT_TRUE(kill(pid, signal) == 0 || (errno == ESRCH && moment == Moment::Saving));
   SCOPED_TRACE("signal after " + std::to_string(delay.count()) + " us");
 
-  ASSERT_TRUE(waitUntil([&] { return reportLines().size() >= 2; })) << pane->describe();
+  ASSERT_TRUE(waitUntil([&] { return report.lines().size() >= 2; })) << pane->describe();
   const Bytes file = fileBytes();
   if (moment == Moment::Saving) {
     // A signal that comes once the save is done may still end the run.
@@ -79,13 +79,13 @@ TEST_P(SignalMomentTest, GivesTheTerminalBackAndLeavesTheOldOrTheNewFile) {
   } else {
     EXPECT_EQ(file, oldImage());
   }
-  if (reportLines()[1] == "exit 0") {
+  if (report.lines()[1] == "exit 0") {
     // The save was under way: it ends the run as F10 does.
     EXPECT_EQ(moment, Moment::Saving);
     EXPECT_EQ(file, toggledImage(oldImage()));
     EXPECT_TRUE(endedWith(*pane, kSaveFarewell));
   } else {
-    EXPECT_EQ(reportLines()[1], "signal " + std::to_string(signal));
+    EXPECT_EQ(report.lines()[1], "signal " + std::to_string(signal));
     EXPECT_TRUE(terminalRestored(*pane));
   }
   EXPECT_EQ(directoryListing(), std::set<std::string>{kSettingsName});
@@ -156,7 +156,7 @@ TEST_F(FaultTest, SignalsIgnoredAtStartStayIgnored) {
   // Had one of them been caught, the program would have ended before reading the key.
   pane->type("+");
   ASSERT_TRUE(selected(*pane, 24, "no ", 4));
-  EXPECT_EQ(reportLines().size(), 1u) << "the program ended";
+  EXPECT_EQ(report.lines().size(), 1u) << "the program ended";
   pane->keys({"Escape"});
   EXPECT_TRUE(endedWith(*pane, kQuitFarewell));
   EXPECT_EQ(fileBytes(), oldImage());
@@ -185,16 +185,7 @@ TEST_F(FaultTest, AStopFromOutsideAndAContinueBringTheWholeScreenBack) {
   ASSERT_EQ(kill(pid, SIGSTOP), 0);
   ASSERT_TRUE(waitUntil([&] { return pane.text().find("Stopped") != std::string::npos; }))
       << pane.describe();
-  pane.type("fg");
-  pane.keys({"Enter"});
-  ASSERT_TRUE(waitUntil([&] { return pane.lines() == before; })) << pane.describe();
-  ASSERT_TRUE(selected(pane, 29, "no ", 6));
-  pane.keys({"Space"});
-  ASSERT_TRUE(selected(pane, 29, "yes", 6));
-  pane.keys({"Escape"});
-  EXPECT_TRUE(waitUntil([&] {
-    return pane.everything().find(std::string(kQuitFarewell) + "\n$") != std::string::npos;
-  })) << pane.everything();
+  resumeInTheShell(pane, before);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ TEST_F(FaultTest, AStormOfResizesWhileKeysArriveEndsOnTheRightScreen) {
   })) << "after the storm:\n"
       << pane->describe() << "without it:\n"
       << reference.describe();
-  EXPECT_EQ(reportLines().size(), 1u) << "the program ended";
+  EXPECT_EQ(report.lines().size(), 1u) << "the program ended";
   EXPECT_TRUE(pane->line(1).starts_with("Varnidex v"));
   pane->keys({"Escape"});
   EXPECT_TRUE(endedWith(*pane, kQuitFarewell));

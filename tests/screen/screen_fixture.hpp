@@ -12,7 +12,7 @@
 #include "screen/program_state.hpp"
 #include "terminal/text_screen.hpp"
 #include "terminal/utf8.hpp"
-#include "tests/screen/fake_terminal.hpp"
+#include "tests/support/fake_terminal.hpp"
 
 namespace varnidex {
 

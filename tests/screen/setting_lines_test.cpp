@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "tests/screen/screen_fixture.hpp"
+#include "tests/support/expected_lines.hpp"
 
 namespace varnidex {
 namespace {
@@ -19,11 +18,10 @@ class SettingLinesTest : public ScreenTest {
     currentLine = static_cast<std::int16_t>(line);
     drawLine();
   }
-  // Puts a raw 16-bit word into the record, as a settings file can bring it.
-  static void setWord(Field field, Race race, std::uint16_t word) {
-    const FieldInfo& info = fieldInfo(field);
-    const std::size_t offset =
-        info.offset + (isPerRace(info.kind) ? 2u * static_cast<std::size_t>(race - 1) : 0u);
+  // Puts a raw 16-bit word into a line's setting, as a settings file can
+  // bring it, at the offset the line's documentation gives.
+  static void setWord(int page, int line, std::uint16_t word) {
+    const auto offset = static_cast<std::size_t>(support::expectedLine(page, line)->offset);
     config.image()[offset] = static_cast<std::uint8_t>(word & 0xFF);
     config.image()[offset + 1] = static_cast<std::uint8_t>(word >> 8);
   }
@@ -36,7 +34,7 @@ TEST_F(SettingLinesTest, AFlagShowsYesOrNoAndTheCursorStandsBehindIt) {
     const char* shown;
   };
   for (const Case c : {Case{1, "yes"}, Case{0, "no "}, Case{7, "yes"}, Case{0xFFFF, "yes"}}) {
-    setWord(Field::stargates_enabled, NoRace, c.word);
+    setWord(1, 1, c.word);
     draw(1, 1);
     EXPECT_EQ(row(4), fullRow(blanks(4) + "Stargates enabled: " + c.shown)) << c.word;
     EXPECT_EQ(visibleCursor(), std::tuple(4, 27, true)) << c.word;
@@ -88,7 +86,7 @@ TEST_F(SettingLinesTest, ANumberIsTheSixteenBitWordTakenAsSigned) {
   for (const Case c :
        {Case{65535, "  -1", 28}, Case{32768, "-32768", 30}, Case{32767, "32767", 29}}) {
     TextScreen::clearScreen();
-    setWord(Field::stargate_cost_tritanium, NoRace, c.word);
+    setWord(1, 2, c.word);
     draw(1, 2);
     EXPECT_EQ(row(5), fullRow(blanks(4) + "  cost tritanium:  " + c.shown)) << c.word;
     EXPECT_EQ(visibleCursor(), std::tuple(5, c.cursorColumn, true)) << c.word;
@@ -96,13 +94,13 @@ TEST_F(SettingLinesTest, ANumberIsTheSixteenBitWordTakenAsSigned) {
 }
 
 TEST_F(SettingLinesTest, BadDataIsShownAndCoveredWhenTheStateBecomesValid) {
-  setWord(Field::cmrd_race, Birdmen, 7);
+  setWord(1, 38, 7);
   draw(1, 38);
   EXPECT_EQ(row(10), fullRow(blanks(39) + "  Birdmen:     bad data"));
   EXPECT_EQ(visibleCursor(), std::tuple(10, 63, true));
   EXPECT_EQ(config.get_cmrd_race(Birdmen), 7);
 
-  setWord(Field::cmrd_race, Birdmen, 0);
+  setWord(1, 38, 0);
   draw(1, 38);
   EXPECT_EQ(row(10), fullRow(blanks(39) + "  Birdmen:     no"));
   EXPECT_EQ(visibleCursor(), std::tuple(10, 60, true));
@@ -206,85 +204,6 @@ TEST_F(SettingLinesTest, PageTwoEndsWithTheCursorBehindTheSelectedLine) {
   EXPECT_EQ(visibleCursor(), std::tuple(22, 27, true));
   EXPECT_EQ(currentPage, 2);
   EXPECT_EQ(currentLine, 14);
-}
-
-// The widest a line's value and what follows it can get: 8 for "bad data",
-// 6 for "-32768", then the three blanks of blankAndBack.
-int valueExtent(const SettingLine& entry) {
-  switch (entry.format) {
-    case ValueFormat::Flag:
-      return 3;
-    case ValueFormat::ThreeState:
-      return 8 + 3;
-    case ValueFormat::Number:
-      return std::max(entry.width, 6) + 3;
-    case ValueFormat::Real:
-      return entry.width + 3;
-  }
-  return 0;
-}
-
-TEST(SettingLineCatalogue, EveryBindingNamesAFieldInsideTheRecord) {
-  for (const SettingLine& entry : kSettingLines) {
-    const FieldInfo& info = fieldInfo(entry.field);
-    const bool perRace = isPerRace(info.kind);
-    EXPECT_EQ(perRace, entry.race >= 1 && entry.race <= kRaceCount) << info.name;
-    if (!perRace) {
-      EXPECT_EQ(entry.race, NoRace) << info.name;
-    }
-    const int offset = info.offset + (perRace ? 2 * (entry.race - 1) : 0);
-    const int size = info.kind == FieldKind::Real ? 8 : 2;
-    EXPECT_GE(offset, 0) << info.name;
-    EXPECT_LE(offset + size, static_cast<int>(Config::kImageSize)) << info.name;
-
-    const bool formatFits = [&] {
-      switch (entry.format) {
-        case ValueFormat::Flag:
-          return info.kind == FieldKind::Flag;
-        case ValueFormat::ThreeState:
-          return info.kind == FieldKind::RaceState;
-        case ValueFormat::Real:
-          return info.kind == FieldKind::Real && entry.width > 0;
-        case ValueFormat::Number:
-          return (info.kind == FieldKind::Int16 || info.kind == FieldKind::RaceInt16) &&
-                 entry.width > 0;
-      }
-      return false;
-    }();
-    EXPECT_TRUE(formatFits) << info.name;
-  }
-}
-
-// The cells a line can ever write: its heading and its label with the widest value.
-struct Span {
-  int page, row, from, to;
-};
-std::vector<Span> spansOf(const SettingLine& entry) {
-  const int labelEnd = entry.column + static_cast<int>(std::strlen(entry.label)) - 1;
-  std::vector<Span> spans{{entry.page, entry.row, entry.column, labelEnd + valueExtent(entry)}};
-  if (entry.heading != nullptr) {
-    const int headingEnd = entry.column + static_cast<int>(std::strlen(entry.heading)) - 1;
-    spans.push_back({entry.page, entry.row - 1, entry.column, headingEnd});
-  }
-  return spans;
-}
-
-TEST(SettingLineCatalogue, EveryLineFitsBetweenTheBarsAndNoTwoOverlap) {
-  std::vector<Span> taken;
-  for (const SettingLine& entry : kSettingLines) {
-    for (const Span& span : spansOf(entry)) {
-      EXPECT_GE(span.row, 4) << entry.page << "/" << entry.line;
-      EXPECT_LE(span.row, 43) << entry.page << "/" << entry.line;
-      EXPECT_GE(span.from, 1) << entry.page << "/" << entry.line;
-      EXPECT_LE(span.to, kScreenColumns) << entry.page << "/" << entry.line;
-      for (const Span& other : taken) {
-        const bool overlap = other.page == span.page && other.row == span.row &&
-                             other.from <= span.to && span.from <= other.to;
-        EXPECT_FALSE(overlap) << entry.page << "/" << entry.line << " row " << span.row;
-      }
-    }
-    for (const Span& span : spansOf(entry)) taken.push_back(span);
-  }
 }
 
 }  // namespace

@@ -238,7 +238,7 @@ TEST_F(TextScreenTest, ExitProgramEndsThroughTheTerminalAndCarriesItsStatusOut) 
   }
   EXPECT_EQ(status, 3);
   EXPECT_EQ(terminal.endedWith, 3);
-  EXPECT_EQ(terminal.endProgramCount, 1);
+  EXPECT_EQ(terminal.flushAtExitCount, 1);
 }
 
 TEST_F(TextScreenTest, ReadKeyPresentsTheGridAndTheCursor) {

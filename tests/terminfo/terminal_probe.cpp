@@ -12,6 +12,7 @@
 #include "screen/frame.hpp"
 #include "screen/program_state.hpp"
 #include "screen/setting_lines.hpp"
+#include "screen/status_row.hpp"
 #include "terminal/text_screen.hpp"
 #include "terminfo/terminfo_terminal.hpp"
 
@@ -23,16 +24,6 @@ void moveSelection(int step) {
   const int count = linesOnPage[static_cast<std::size_t>(currentPage)];
   currentLine = static_cast<std::int16_t>((currentLine - 1 + step + count) % count + 1);
   drawLine();
-}
-
-void showStatus() {
-  const auto position = TextScreen::getTextPosition();
-  TextScreen::setTextPosition(kScreenRows, 1);
-  TextScreen::setTextColor(15);
-  TextScreen::setBackgroundColor(0x00002AL);
-  TextScreen::outText("STATUS MESSAGE");
-  TextScreen::setBackgroundColor(kPaletteBlack);
-  TextScreen::setTextPosition(position.row, position.column);
 }
 
 }  // namespace
@@ -69,7 +60,7 @@ int main(int argc, char** argv) {
       std::fflush(log);
       if (key == scanByte(ScanCode::Up)) moveSelection(-1);
       if (key == scanByte(ScanCode::Down)) moveSelection(1);
-      if (key == '!') showStatus();
+      if (key == '!') showStatusMessage("STATUS MESSAGE");
       if (key == kEsc) {
         TextScreen::setVideoMode(-1);
         Console::writeText("Probe done.\n");

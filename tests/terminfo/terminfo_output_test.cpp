@@ -55,7 +55,7 @@ std::vector<std::string> outputOf(const std::vector<Step>& steps) {
         if (!terminal.begin()) ::_exit(3);
         char go = 0;
         for (const Step& step : steps) {
-          terminal.present(step.grid, step.cursor);
+          terminal.present(step.grid, step.cursor, false);
           if (::write(presented[1], "p", 1) != 1 || ::read(proceed[0], &go, 1) != 1) ::_exit(4);
         }
         terminal.end();

@@ -209,7 +209,7 @@ TEST_P(TerminfoRendererTest, TheTerminalShowsEveryFrame) {
       SCOPED_TRACE("frame " + std::to_string(step));
       const Frame& frame = sequence[step];
       if (frame.forget) renderer.forget();
-      renderer.update(frame.grid, frame.cursor);
+      renderer.update(frame.grid, frame.cursor, statusShown(frame.grid));
       renderer.draw(lines, columns);
       terminal.feed(renderer.output());
       renderer.output().clear();

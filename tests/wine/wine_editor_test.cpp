@@ -83,20 +83,6 @@ std::pair<int, int> dosColours(const CellStyle& style) {
          << pane.describe();
 }
 
-void send(const TmuxSession& pane, const std::vector<std::string>& keys) {
-  for (const std::string& key : keys) {
-    if (key.size() == 1) {
-      pane.type(key);
-    } else {
-      pane.keys({key});
-    }
-  }
-}
-
-std::vector<std::string> times(int count, const std::string& key) {
-  return std::vector<std::string>(static_cast<std::size_t>(count), key);
-}
-
 Bytes bytesOf(const Config& config) {
   return Bytes(config.image().begin(), config.image().end());
 }

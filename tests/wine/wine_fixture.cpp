@@ -1,7 +1,6 @@
 #include "tests/wine/wine_fixture.hpp"
 
 #include <cstdlib>
-#include <fstream>
 
 namespace varnidex::wine {
 
@@ -16,6 +15,9 @@ std::string windowsPath(const fs::path& path) {
 void WineTest::SetUpTestSuite() {
   // Wine's own chatter would land in the panes and in captured output.
   ::setenv("WINEDEBUG", "-all", 1);
+  // Wine names the files on Linux in the encoding of its locale, and the
+  // tests' names go beyond ASCII: UTF-8, whatever the test run was started with.
+  ::setenv("LC_ALL", "C.UTF-8", 1);
   const char* prefix = std::getenv("WINEPREFIX");
   if (prefix == nullptr || *prefix == '\0') {
     const std::string own = std::string(std::getenv("VARNIDEX_BINARY_DIR")) + "/wine-prefix";
@@ -43,9 +45,8 @@ void WineTest::SetUp() {
 
 std::unique_ptr<TmuxSession> WineTest::start(std::vector<std::string> command, int columns,
                                              int rows) {
-  std::error_code ignored;
-  fs::remove(report(), ignored);
-  command.insert(command.begin(), {VARNIDEX_TEST_LAUNCHER, report().string(), kShellLine});
+  report_.remove();
+  command.insert(command.begin(), {VARNIDEX_TEST_LAUNCHER, report_.path().string(), kShellLine});
   return std::make_unique<TmuxSession>(command, columns, rows, scratch.str());
 }
 
@@ -64,18 +65,7 @@ std::unique_ptr<TmuxSession> WineTest::startLinux(const std::vector<std::string>
 }
 
 ::testing::AssertionResult WineTest::endsAs(const std::string& expected) const {
-  std::vector<std::string> lines;
-  const auto ended = [&] {
-    lines.clear();
-    std::ifstream in(report());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines.size() >= 2;
-  };
-  if (!waitUntil(ended, std::chrono::seconds(20))) {
-    return ::testing::AssertionFailure() << "the program did not end";
-  }
-  if (lines[1] == expected) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the program ended with " << lines[1];
+  return report_.endsAs(expected, std::chrono::seconds(20));
 }
 
 Finished WineTest::windowsCli(const std::vector<std::string>& arguments) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pane_checks.hpp"
 #include "tests/support/scratch_dir.hpp"
 #include "tests/support/tmux_session.hpp"
 
@@ -16,6 +17,8 @@ namespace varnidex::wine {
 
 using support::Bytes;
 using support::Finished;
+using support::send;
+using support::times;
 using support::TmuxSession;
 using support::waitUntil;
 
@@ -56,7 +59,7 @@ class WineTest : public ::testing::Test {
 
  private:
   std::unique_ptr<TmuxSession> start(std::vector<std::string> command, int columns, int rows);
-  std::filesystem::path report() const { return scratch.str() + ".report"; }
+  const support::LauncherReport report_{scratch.str() + ".report"};
   static inline bool wineStarts_ = false;
   static inline std::string wineFailure_;
 };

@@ -44,9 +44,10 @@ class FakeTerminal : public Terminal {
     return beginSucceeds;
   }
   void end() override { ++endCount; }
-  void present(const Grid& grid, const CursorState& cursor) override {
+  void present(const Grid& grid, const CursorState& cursor, bool statusShown) override {
     presentedGrid = grid;
     presentedCursor = cursor;
+    presentedStatus = statusShown;
     ++presentCount;
   }
   int columnCount() const override { return width; }
@@ -57,9 +58,9 @@ class FakeTerminal : public Terminal {
     return key;
   }
   void writeOutside(std::string_view text) override { outside += text; }
-  void endProgram(int status) override {
+  void flushAtExit(int status) override {
     endedWith = status;
-    ++endProgramCount;
+    ++flushAtExitCount;
   }
 
   std::deque<KeyBytes> keys;
@@ -68,10 +69,11 @@ class FakeTerminal : public Terminal {
   int beginCount = 0;
   int endCount = 0;
   int presentCount = 0;
-  std::optional<int> endedWith;  // the status endProgram was given
-  int endProgramCount = 0;
+  std::optional<int> endedWith;  // the status flushAtExit was given
+  int flushAtExitCount = 0;
   std::optional<Grid> presentedGrid;
   CursorState presentedCursor;
+  bool presentedStatus = false;
   std::string outside;
 };
 
