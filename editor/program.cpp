@@ -25,30 +25,32 @@ FileSnapshot fileAsRead;
 // changed, or that could not be read: the file as the save found it.
 std::optional<FileSnapshot> replaceOffered;
 
-// Fitted to the columns the terminal shows now, then blank to the end of
-// the row: "HEAD: TAIL", where the head gives way from the left before the
-// tail, which must be read. A later resize does not fit it again.
-std::string statusText(std::string_view prefix, std::string_view head, std::string_view tail) {
-  const auto width = static_cast<std::size_t>(TextScreen::visibleColumns());
-  std::string text = fitPathMessage(prefix, head, tail, width);
+// Status texts are fitted to the columns the terminal shows now, then blank
+// to the end of the row. A later resize does not fit them again.
+std::size_t statusWidth() {
+  return static_cast<std::size_t>(TextScreen::visibleColumns());
+}
+
+std::string blankToTheEnd(std::string text) {
   const std::size_t length = utf8::length(text);
   if (length < kScreenColumns) text.append(kScreenColumns - length, ' ');
   return text;
 }
 
+// "PREFIX HEAD: TAIL", where the tail keeps tailKept characters before the
+// head gives way from the left.
+std::string statusText(std::string_view prefix, std::string_view head, std::string_view tail,
+                       std::size_t tailKept) {
+  return blankToTheEnd(fitPathMessage(prefix, head, tail, statusWidth(), tailKept));
+}
+
 // "Not saved: STEP PATH: ERROR", or "Written in place, but STEP PATH: ERROR"
-// when the file already holds the new settings. The path gives way first,
-// then the step; the error is what must be read.
+// when the file already holds the new settings.
 std::string saveFailureText(const SaveResult& result) {
-  const std::string prefix =
+  const std::string what =
       result.outcome == SaveOutcome::Unfinished ? "Written in place, but " : "Not saved: ";
-  const std::string step = result.step.empty() ? "" : result.step + " ";
-  const auto width = static_cast<std::size_t>(TextScreen::visibleColumns());
-  // Room for the step, ": ", the error and at least "..." and one character of the path.
-  if (utf8::length(prefix + step) + 2 + utf8::length(result.error) + 4 <= width) {
-    return statusText(prefix + step, result.path, result.error);
-  }
-  return statusText(prefix, step + result.path, result.error);
+  return blankToTheEnd(
+      fitFailureMessage(what, result.step, result.path, result.error, statusWidth()));
 }
 
 std::string replaceQuestion(const FileSnapshot& found) {
@@ -56,7 +58,7 @@ std::string replaceQuestion(const FileSnapshot& found) {
   const char* what = found.kind == FileSnapshot::Kind::Unreadable
                          ? " could not be read"
                          : " was changed by another program";
-  return statusText("", name + what, "F10 replaces it, Esc leaves unsaved");
+  return statusText("", name + what, "F10 replaces it, Esc leaves unsaved", kWholeTail);
 }
 
 // Covers the status row with text, bright white on red, until the next key.
@@ -107,7 +109,7 @@ EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv) {
   if (fileAsRead.kind == FileSnapshot::Kind::Unreadable) {
     showStatusMessage(
         statusText("", std::string(kSettingsFileName) + " could not be read (defaults shown)",
-                   fileAsRead.reason));
+                   fileAsRead.reason, kReasonKept));
   }
   try {
     keyLoop();
