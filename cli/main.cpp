@@ -147,6 +147,8 @@ int runCommand(const Command& command, int argc, char** argv) {
     if (invocation.operands[i].empty()) {
       return usageError("the game directory is an empty name; use . for the current one", &command);
     }
+    const std::string note = varnidex::mendTrailingQuote(invocation.operands[i]);
+    if (!note.empty()) std::cerr << "varnidex-cli: " << varnidex::cli::printable(note) << '\n';
   }
   return command.run(invocation);
 }
@@ -181,12 +183,8 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  const UINT codePage = GetConsoleOutputCP();
-  if (codePage != 0) SetConsoleOutputCP(CP_UTF8);
-  const int status = start(argc, pointers.data());
-  std::cout.flush();
-  if (codePage != 0) SetConsoleOutputCP(codePage);
-  return status;
+  const varnidex::cli::ConsoleStreams streams;
+  return start(argc, pointers.data());
 }
 #else
 int main(int argc, char** argv) {
