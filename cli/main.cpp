@@ -8,15 +8,16 @@
 
 #include "cli/commands.hpp"
 #include "cli/printable.hpp"
+#include "config/settings_file.hpp"
 #include "config/version.hpp"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <vector>
 
+#include "cli/console_streams.hpp"
 #include "config/windows_text.hpp"
 #endif
 
@@ -174,7 +175,8 @@ int start(int argc, char** argv) {
 
 #ifdef _WIN32
 // The arguments arrive as UTF-16 and are used as UTF-8; what the program
-// prints is, byte for byte, what it prints on Linux.
+// prints is, byte for byte, what it prints on Linux, and a console shows it
+// as such.
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> arguments = varnidex::windows::utf8Arguments(argc, argv);
   std::vector<char*> pointers;
