@@ -36,8 +36,7 @@ std::string mendTrailingQuote(std::string& gameDirectory) {
   if (!gameDirectory.ends_with('"')) return {};
   const std::string given = gameDirectory;
   gameDirectory.back() = kPathSeparator;
-  return "note: the \" at the end of " + given + " stands for a \\ before a closing quote; using " +
-         gameDirectory;
+  return "note: using " + gameDirectory + " for " + given + " (Windows' quoting)";
 #else
   static_cast<void>(gameDirectory);
   return {};

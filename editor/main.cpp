@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "config/settings_file.hpp"
 #include "config/version.hpp"
 #include "editor/key_loop.hpp"
 #include "editor/program.hpp"
@@ -54,18 +53,13 @@ int start(int argc, const char* const* argv) {
         stderr);
     return 1;
   }
-  std::string directory = argc == 2 ? argv[1] : ".";
-  const std::string note = varnidex::mendTrailingQuote(directory);
-  if (!note.empty()) std::fprintf(stderr, "varnidex: %s\n", note.c_str());
-  const char* const mended[] = {argv[0], directory.c_str(), nullptr};
   std::string why;
   if (!PlatformTerminal::usable(why)) {
     std::fprintf(stderr, "%s\n", why.c_str());
     return 1;
   }
   PlatformTerminal terminal;
-  const varnidex::EditorExit exit =
-      varnidex::runEditor(terminal, argc, note.empty() ? argv : mended);
+  const varnidex::EditorExit exit = varnidex::runEditor(terminal, argc, argv);
   if (!exit.error.empty()) std::fprintf(stderr, "%s\n", exit.error.c_str());
   return exit.status;
 }

@@ -95,6 +95,7 @@ void showStatusMessage(const std::string& text) {
 EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv) {
   attachTerminal(&terminal);
   gameDirectory = argc == 2 ? argv[1] : ".";
+  const std::string note = mendTrailingQuote(gameDirectory);
   loadSettings();
   savedCursorShape = TextScreen::getCursorShape();
   if (!TextScreen::setVideoMode(3)) {
@@ -110,6 +111,8 @@ EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv) {
     showStatusMessage(
         statusText("", std::string(kSettingsFileName) + " could not be read (defaults shown)",
                    fileAsRead.reason, kReasonKept));
+  } else if (!note.empty()) {
+    showStatusMessage(statusText(note, "", "", kWholeTail));
   }
   try {
     keyLoop();

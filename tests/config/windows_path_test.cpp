@@ -65,8 +65,7 @@ TEST_F(WindowsPath, AQuoteAtTheEndOfADirectoryIsTheBackslashBeforeTheClosingQuot
       EXPECT_EQ(note, "") << c.given;
     } else {
       EXPECT_EQ(directory, c.used);
-      EXPECT_NE(note.find(c.given), std::string::npos) << note;
-      EXPECT_TRUE(note.ends_with("using " + c.used)) << note;
+      EXPECT_EQ(note, "note: using " + c.used + " for " + c.given + " (Windows' quoting)");
     }
   }
 }

@@ -250,6 +250,32 @@ TEST_F(WineTest, CtrlCLeavesWithoutSaving) {
   EXPECT_EQ(fileBytes(), oddFile());
 }
 
+// The pane's working directory is the scratch directory, on drive Z.
+TEST_F(WineTest, ABareDriveLetterEditsTheFileInThatDrivesCurrentFolder) {
+  Config off;
+  off.set_stargates_enabled(0);
+  support::writeBytes(settingsFile(), bytesOf(off));
+  const auto pane = startWindows({"Z:"});
+  ASSERT_TRUE(selected(*pane, 4, 24, "no "));
+  pane->keys({"Space", "F10"});
+  ASSERT_TRUE(endsAs("exit 0")) << pane->describe();
+  EXPECT_EQ(fileBytes(), bytesOf(Config{}));
+}
+
+// "Z:\game\" typed in a Windows shell arrives as Z:\game".
+TEST_F(WineTest, AQuoteLeftAtTheEndOfTheDirectoryIsTakenForItsBackslash) {
+  const std::string given = windowsPath(scratch.path()) + "\"";
+  const auto pane = startWindows({given});
+  ASSERT_TRUE(selected(*pane, 4, 24, "yes"));
+  // Until the first key.
+  EXPECT_TRUE(showsAt(
+      *pane, 50, 1,
+      "note: using " + windowsPath(scratch.path()) + "\\ for " + given + " (Windows' quoting)"));
+  pane->keys({"F10"});
+  ASSERT_TRUE(endsAs("exit 0")) << pane->describe();
+  EXPECT_EQ(fileBytes(), bytesOf(Config{}));
+}
+
 TEST_F(WineTest, ADirectoryNamedInDecomposedLettersIsShownAndSavedInto) {
   const std::string name = "Cafe\xCC\x81 \xC3\xBC";  // "Café ü", the é as e and a mark
   std::filesystem::create_directory(scratch.path() / std::u8string(name.begin(), name.end()));
