@@ -211,10 +211,9 @@ TEST_F(WineTest, AReadOnlyFileIsNotSavedAndTheEditorStaysOpenSayingWhy) {
   pane->keys({"Space"});
   ASSERT_TRUE(selected(*pane, 4, 24, "no "));
   pane->keys({"F10"});
-  // The path is shortened from the left to fit the row.
-  EXPECT_TRUE(showsAt(*pane, 50, 1, "Not saved: ..."));
-  EXPECT_NE(pane->line(50).find("\\varnidex.hst: the file is write-protected"), std::string::npos)
-      << pane->describe();
+  // The file whole, and the reason as far as it fits.
+  EXPECT_TRUE(showsAt(
+      *pane, 50, 1, "Not saved: " + windowsPath(settingsFile()) + ": the file is write-protected"));
   // Still open, the edit in place: the next key clears the message.
   pane->keys({"Space"});
   ASSERT_TRUE(selected(*pane, 4, 24, "yes"));
