@@ -65,9 +65,10 @@ constexpr std::array kCommands{
     Command{"import", "import [--raw] DIR FILE",
             "sets the settings that FILE names (- reads stdin)",
             "Reads lines NAME = VALUE as show prints them; blank lines and # comments are\n"
-            "skipped, and so is a UTF-8 byte order mark at the start. Every line is checked\n"
-            "as set checks it, and all are taken or none. Settings that FILE does not name\n"
-            "keep their values.\n"
+            "skipped, and so are a byte order mark at the start and a Ctrl-Z at the end.\n"
+            "FILE is UTF-8, or UTF-16 with its byte order mark (Notepad's \"Unicode\").\n"
+            "Every line is checked as set checks it, and all are taken or none. Settings\n"
+            "that FILE does not name keep their values.\n"
             "  --raw  also take a raw number the editor would not write (a flag of 7, a\n"
             "         number beyond its limits, a NaN as 0x and its 64 bits), so that the\n"
             "         output of show imports back byte for byte whatever the file held\n",
