@@ -111,6 +111,14 @@ TEST_F(WineCliTest, SetWritesTheSameBytesAndRefusesTheSameValues) {
   }
 }
 
+// Both programs print their help as on Linux, lines ending in a line feed alone.
+TEST_F(WineCliTest, TheHelpOfBothProgramsIsTheLinuxTextByteForByte) {
+  EXPECT_TRUE(agree(windowsCli({"--help"}), linuxCli({"--help"})));
+  EXPECT_TRUE(agree(windowsCli({"import", "--help"}), linuxCli({"import", "--help"})));
+  EXPECT_TRUE(agree(support::runProgram({kWine, kWindowsEditor, "--help"}),
+                    support::runProgram({kLinuxEditor, "--help"})));
+}
+
 // Under Wine the working directory of Linux is the current folder of drive Z.
 TEST_F(WineCliTest, ABareDriveLetterIsTheCurrentFolderOfThatDrive) {
   const fs::path directory = game("here", sampleFiles()[1].second);
