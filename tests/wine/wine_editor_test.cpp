@@ -316,8 +316,8 @@ TEST_F(WineTest, WithoutAConsoleItSaysSoInOneLineAndTouchesNothing) {
   support::writeBytes(settingsFile(), oddFile());
   const Finished run = support::runProgram({kWine, kWindowsEditor, windowsPath(scratch.path())});
   EXPECT_EQ(run.status, 1);
-  // The editor's messages end lines as Windows programs do.
-  EXPECT_EQ(run.err, "varnidex: standard input is not a console\r\n");
+  // The bytes of Linux, lines ending in a line feed alone, as varnidex-cli.exe's.
+  EXPECT_EQ(run.err, "varnidex: standard input is not a console\n");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(fileBytes(), oddFile());
 }
