@@ -179,12 +179,18 @@ std::optional<std::string> readInput(const std::string& file) {
     }
     return text;
   }
-  // A directory does not open as a file here.
-  const HANDLE handle = CreateFileW(windows::win32Path(file).c_str(), GENERIC_READ,
+  const std::wstring path = windows::win32Path(file);
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    error("cannot read " + name + ": " + windows::systemMessage(GetLastError()));
+    const DWORD failure = GetLastError();
+    // A directory does not open as a file: the system would only say "Access is denied".
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const bool directory =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    error("cannot read " + name + ": " +
+          (directory ? std::string("not a regular file") : windows::systemMessage(failure)));
     return std::nullopt;
   }
   // A device (nul, con, com1) holds no settings: it gives nothing, or never ends.

@@ -374,11 +374,15 @@ TEST_F(CliTest, ImportReadsUtf16TextAndAClosingCtrlZ) {
 
 #ifdef _WIN32
 // Reading the device nul gives nothing: an import of nothing would still save.
-TEST_F(CliTest, ImportFromADeviceIsRefused) {
+TEST_F(CliTest, ImportFromADeviceOrADirectoryIsRefused) {
   const std::string directory = gameDirectory("device");
   const CliRun imported = run({"import", directory, "nul"});
   EXPECT_EQ(imported.status, 2);
   EXPECT_THAT(imported.err, HasSubstr("cannot read nul: not a regular file"));
+  EXPECT_FALSE(std::filesystem::exists(settingsFile(directory)));
+  const CliRun fromDirectory = run({"import", directory, directory});
+  EXPECT_EQ(fromDirectory.status, 2);
+  EXPECT_THAT(fromDirectory.err, HasSubstr("cannot read " + directory + ": not a regular file"));
   EXPECT_FALSE(std::filesystem::exists(settingsFile(directory)));
 }
 #endif
