@@ -1,8 +1,11 @@
 #include "cli/commands.hpp"
 
 #ifdef _WIN32
-#include <fstream>
+#include <windows.h>
+
 #include <iterator>
+
+#include "config/windows_text.hpp"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <unordered_map>
 
 #include "catalogue/setting_facts.hpp"
+#include "cli/import_text.hpp"
 #include "cli/printable.hpp"
 #include "cli/setting_text.hpp"
 #include "config/config.hpp"
@@ -40,8 +44,6 @@ fs::path filePath(const std::string& utf8) {
 void error(const std::string& text) {
   std::cerr << "varnidex-cli: " << printable(text) << '\n';
 }
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // What a settings file is when it is a symbolic link whose target does not
 // exist, or nullopt: reading finds no file there, writing would go through it.
@@ -189,12 +191,38 @@ std::optional<std::string> readInput(const std::string& file) {
     }
     return text;
   }
-  // A directory does not open as a file here.
-  std::ifstream in(filePath(file), std::ios::binary);
+  const std::wstring path = windows::win32Path(file);
+  const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD failure = GetLastError();
+    // A directory does not open as a file: the system would only say "Access is denied".
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const bool directory =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    error("cannot read " + name + ": " +
+          (directory ? std::string("not a regular file") : windows::systemMessage(failure)));
+    return std::nullopt;
+  }
+  // A device (nul, con, com1) holds no settings: it gives nothing, or never ends.
+  if (GetFileType(handle) == FILE_TYPE_CHAR) {
+    CloseHandle(handle);
+    error("cannot read " + name + ": not a regular file");
+    return std::nullopt;
+  }
   std::string text;
-  if (in) text.assign(std::istreambuf_iterator<char>(in), {});
-  if (!in && !in.eof()) {
-    error("cannot read " + name + ": " + std::strerror(errno));
+  char buffer[4096];
+  DWORD got = 0;
+  BOOL read = FALSE;
+  while ((read = ReadFile(handle, buffer, sizeof buffer, &got, nullptr)) && got > 0) {
+    text.append(buffer, got);
+  }
+  const DWORD failure = read ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(handle);
+  // The end of a pipe is the end of its text.
+  if (!read && failure != ERROR_BROKEN_PIPE) {
+    error("cannot read " + name + ": " + windows::systemMessage(failure));
     return std::nullopt;
   }
   return text;
@@ -331,12 +359,11 @@ int importCommand(const Invocation& invocation) {
   const std::string source = file == "-" ? "standard input" : file;
   std::vector<Request> requests;
   bool malformed = false;
-  std::string_view body = *input;
-  if (body.starts_with(kByteOrderMark)) body.remove_prefix(kByteOrderMark.size());
+  const std::string body = importText(*input);
   // What show --json writes, or a tool such as jq made of it.
   const bool json = trim(body).starts_with('{');
   if (json) malformed = !jsonRequests(body, source, requests);
-  std::istringstream lines{std::string(json ? std::string_view{} : body)};
+  std::istringstream lines{json ? std::string() : body};
   std::string text;
   for (int number = 1; std::getline(lines, text); ++number) {
     std::string_view line = text;

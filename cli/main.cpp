@@ -14,15 +14,16 @@
 #include "cli/printable.hpp"
 #include "cli/setting_names.hpp"
 #include "cli/setting_text.hpp"
+#include "config/settings_file.hpp"
 #include "config/version.hpp"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <vector>
 
+#include "cli/console_streams.hpp"
 #include "config/windows_text.hpp"
 #endif
 
@@ -75,10 +76,11 @@ constexpr std::array kCommands{
     Command{"import", "import [--raw] DIR FILE",
             "sets the settings that FILE names (- reads stdin)",
             "Reads lines NAME = VALUE as show prints them; blank lines and # comments are\n"
-            "skipped, and so is a UTF-8 byte order mark at the start. A FILE that starts\n"
-            "with { is read as the JSON object of show --json. Every setting is checked\n"
-            "as set checks it, and all are taken or none. Settings that FILE does not name\n"
-            "keep their values.\n"
+            "skipped, and so are a byte order mark at the start and a Ctrl-Z at the end.\n"
+            "FILE is UTF-8, or UTF-16 with its byte order mark (Notepad's \"Unicode\"). A\n"
+            "FILE that starts with { is read as the JSON object of show --json. Every\n"
+            "setting is checked as set checks it, and all are taken or none. Settings that\n"
+            "FILE does not name keep their values.\n"
             "  --raw  also take a raw number the editor would not write (a flag of 7, a\n"
             "         number beyond its limits, a NaN as 0x and its 64 bits), so that the\n"
             "         output of show imports back byte for byte whatever the file held\n",
@@ -164,7 +166,10 @@ void setOption(Invocation& invocation, std::string_view option) {
 int checkDirectory(const Command& command, const std::string& operand) {
   namespace fs = std::filesystem;
   std::error_code failure;
-  const fs::path path(std::u8string(operand.begin(), operand.end()));
+  // The folder the settings file is looked for in ("Z:" on Windows is the
+  // current folder of drive Z).
+  const std::string file = varnidex::settingsPath(operand);
+  const fs::path path = fs::path(std::u8string(file.begin(), file.end())).parent_path();
   const fs::file_status status = fs::status(path, failure);
   if (fs::is_directory(status)) return kSuccess;
   if (operand.starts_with("-")) {
@@ -213,6 +218,8 @@ int runCommand(const Command& command, int argc, char** argv) {
     if (invocation.operands[i].empty()) {
       return usageError("the game directory is an empty name; use . for the current one", &command);
     }
+    const std::string note = varnidex::mendTrailingQuote(invocation.operands[i]);
+    if (!note.empty()) std::cerr << "varnidex-cli: " << varnidex::cli::printable(note) << '\n';
   }
   for (std::size_t i = 0; i < command.directories && i < count; ++i) {
     const int status = checkDirectory(command, invocation.operands[i]);
@@ -246,7 +253,8 @@ int start(int argc, char** argv) {
 
 #ifdef _WIN32
 // The arguments arrive as UTF-16 and are used as UTF-8; what the program
-// prints is, byte for byte, what it prints on Linux.
+// prints is, byte for byte, what it prints on Linux, and a console shows it
+// as such.
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> arguments = varnidex::windows::utf8Arguments(argc, argv);
   std::vector<char*> pointers;
@@ -255,12 +263,8 @@ int wmain(int argc, wchar_t** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  const UINT codePage = GetConsoleOutputCP();
-  if (codePage != 0) SetConsoleOutputCP(CP_UTF8);
-  const int status = start(argc, pointers.data());
-  std::cout.flush();
-  if (codePage != 0) SetConsoleOutputCP(codePage);
-  return status;
+  const varnidex::cli::ConsoleStreams streams;
+  return start(argc, pointers.data());
 }
 #else
 int main(int argc, char** argv) {

@@ -1,13 +1,18 @@
 # The ZIP for Windows: varnidex.exe, varnidex-cli.exe, README.txt, LICENSE.txt
-# and the manual pages as text, all with Windows line ends, in one folder.
+# and the manual pages as text, all with Windows line ends, in one folder. The
+# texts speak of Windows: README.txt is the README's opening and its Windows
+# part up to the building of the programs, and the manual pages are set with
+# the register W, which leaves out what only a terminal on Linux has.
 install(TARGETS varnidex varnidex-cli RUNTIME DESTINATION .)
 
 find_program(VARNIDEX_GROFF groff REQUIRED)
+find_program(VARNIDEX_AWK awk REQUIRED)
 set(text_dir ${PROJECT_BINARY_DIR}/docs)
 set(to_crlf sed -e "s/$/\\r/")
 add_custom_command(OUTPUT ${text_dir}/README.txt
   COMMAND ${CMAKE_COMMAND} -E make_directory ${text_dir}
-  COMMAND ${to_crlf} ${PROJECT_SOURCE_DIR}/README.md > ${text_dir}/README.txt
+  COMMAND ${VARNIDEX_AWK} [[BEGIN {part = 1} /^## / {part = $0 == "## Windows"} /^### Building/ {part = 0} part]]
+          ${PROJECT_SOURCE_DIR}/README.md | ${to_crlf} > ${text_dir}/README.txt
   DEPENDS ${PROJECT_SOURCE_DIR}/README.md VERBATIM)
 add_custom_command(OUTPUT ${text_dir}/LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E make_directory ${text_dir}
@@ -21,7 +26,7 @@ foreach(page varnidex varnidex-cli)
   add_custom_command(OUTPUT ${text}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${text_dir}
     COMMAND ${CMAKE_COMMAND} -E env GROFF_NO_SGR=1
-            ${VARNIDEX_GROFF} -t -man -Tascii -P-bcou ${source} | ${to_crlf} > ${text}
+            ${VARNIDEX_GROFF} -t -man -Tascii -P-bcou -rW1 ${source} | ${to_crlf} > ${text}
     DEPENDS ${source} VERBATIM)
   list(APPEND texts ${text})
 endforeach()

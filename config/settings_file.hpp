@@ -17,8 +17,14 @@ inline constexpr char kPathSeparator = '/';
 // What an empty game directory argument is refused with.
 inline constexpr const char* kNoDirectory = "the game directory is an empty name";
 // The settings file of a game directory: the directory, the separator of
-// the platform (/, or \ on Windows), the file name.
+// the platform (/, or \ on Windows), the file name. On Windows a bare drive
+// letter ("Z:") is the current folder of that drive, by its full name.
 std::string settingsPath(std::string_view gameDirectory);
+// Windows' quoting makes a \ before the closing quote into a " ("C:\Games\"
+// arrives as C:\Games"), and no Windows name holds a ": a game directory that
+// ends in one gets its \ back, and the note to show says so. Elsewhere a " is
+// a character like any other and nothing changes: no note.
+std::string mendTrailingQuote(std::string& gameDirectory);
 
 // The settings file as a program read it: the leading bytes it took, no file
 // at all, or a file that is there but could not be read, and why.

@@ -44,17 +44,23 @@ std::string systemMessage(unsigned long error) {
   return narrow(text);
 }
 
-std::wstring win32Path(std::string_view utf8) {
-  std::wstring path = widen(utf8);
-  // Directories are limited 12 characters sooner, for an 8.3 name in them.
-  constexpr std::size_t kShortLimit = MAX_PATH - 12;
-  if (path.size() < kShortLimit || path.starts_with(L"\\\\?\\")) return path;
+std::wstring fullPath(const std::wstring& path) {
   const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (length == 0) return path;
+  if (length == 0) return {};
   std::wstring full(length, L'\0');
   const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
-  if (written == 0 || written >= length) return path;
+  if (written == 0 || written >= length) return {};
   full.resize(written);
+  return full;
+}
+
+std::wstring win32Path(std::string_view utf8) {
+  std::wstring path = widen(utf8);
+  if (path.starts_with(L"\\\\?\\")) return path;
+  // Directories are limited 12 characters sooner, for an 8.3 name in them.
+  constexpr std::size_t kShortLimit = MAX_PATH - 12;
+  const std::wstring full = fullPath(path);
+  if (full.empty() || full.size() < kShortLimit) return path;
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }

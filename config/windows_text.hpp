@@ -19,8 +19,14 @@ std::vector<std::string> utf8Arguments(int argc, const wchar_t* const* argv);
 // closing full stop and line break, or "error N" where it has none.
 std::string systemMessage(unsigned long error);
 
-// A path as the wide calls take it. One too long for the old limit of 260
-// characters becomes a full \\?\ path, with its / turned into \.
+// The full path the system makes of a path (GetFullPathNameW): relative to
+// the current folder, "Z:" and "Z:name" to that of drive Z. Empty where the
+// system cannot make one.
+std::wstring fullPath(const std::wstring& path);
+
+// A path as the wide calls take it. One whose full path is too long for the
+// old limit of 260 characters (a short name in a deep current folder counts
+// as long) becomes that full path as \\?\ path, with its / turned into \.
 std::wstring win32Path(std::string_view utf8);
 
 }  // namespace varnidex::windows

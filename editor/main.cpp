@@ -9,6 +9,9 @@
 #include "editor/program.hpp"
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
 #include <vector>
 
 #include "config/windows_text.hpp"
@@ -79,8 +82,12 @@ int start(int argc, const char* const* argv) {
 }  // namespace
 
 #ifdef _WIN32
-// The arguments arrive as UTF-16; the program keeps them as UTF-8.
+// The arguments arrive as UTF-16; the program keeps them as UTF-8. What it
+// prints outside its screen (help, farewell, errors) is, byte for byte, what
+// it prints on Linux, as varnidex-cli's output is.
 int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   std::vector<std::string> arguments = varnidex::windows::utf8Arguments(argc, argv);
   std::vector<const char*> pointers;
   for (const std::string& argument : arguments) pointers.push_back(argument.c_str());

@@ -35,30 +35,32 @@ struct EditorRun {
 };
 EditorRun run;
 
-// Fitted to the columns the terminal shows now, then blank to the end of
-// the row: "HEAD: TAIL", where the head gives way from the left before the
-// tail, which must be read. A later resize does not fit it again.
-std::string statusText(std::string_view prefix, std::string_view head, std::string_view tail) {
-  const auto width = static_cast<std::size_t>(TextScreen::visibleColumns());
-  std::string text = fitPathMessage(prefix, head, tail, width);
+// Status texts are fitted to the columns the terminal shows now, then blank
+// to the end of the row. A later resize does not fit them again.
+std::size_t statusWidth() {
+  return static_cast<std::size_t>(TextScreen::visibleColumns());
+}
+
+std::string blankToTheEnd(std::string text) {
   const std::size_t length = utf8::length(text);
   if (length < kScreenColumns) text.append(kScreenColumns - length, ' ');
   return text;
 }
 
+// "PREFIX HEAD: TAIL", where the tail keeps tailKept characters before the
+// head gives way from the left.
+std::string statusText(std::string_view prefix, std::string_view head, std::string_view tail,
+                       std::size_t tailKept) {
+  return blankToTheEnd(fitPathMessage(prefix, head, tail, statusWidth(), tailKept));
+}
+
 // "Not saved: STEP PATH: ERROR", or "Written in place, but STEP PATH: ERROR"
-// when the file already holds the new settings. The path gives way first,
-// then the step; the error is what must be read.
+// when the file already holds the new settings.
 std::string saveFailureText(const SaveResult& result) {
-  const std::string prefix =
+  const std::string what =
       result.outcome == SaveOutcome::Unfinished ? "Written in place, but " : "Not saved: ";
-  const std::string step = result.step.empty() ? "" : result.step + " ";
-  const auto width = static_cast<std::size_t>(TextScreen::visibleColumns());
-  // Room for the step, ": ", the error and at least "..." and one character of the path.
-  if (utf8::length(prefix + step) + 2 + utf8::length(result.error) + 4 <= width) {
-    return statusText(prefix + step, result.path, result.error);
-  }
-  return statusText(prefix, step + result.path, result.error);
+  return blankToTheEnd(
+      fitFailureMessage(what, result.step, result.path, result.error, statusWidth()));
 }
 
 std::string replaceQuestion(const FileSnapshot& found) {
@@ -66,14 +68,14 @@ std::string replaceQuestion(const FileSnapshot& found) {
   const char* what = found.kind == FileSnapshot::Kind::Unreadable
                          ? " could not be read"
                          : " was changed by another program";
-  return statusText("", name + what, "F10 replaces it, Esc leaves unsaved");
+  return statusText("", name + what, "F10 replaces it, Esc leaves unsaved", kWholeTail);
 }
 
 // While F10 waits for another program's save, instead of a screen that does not move.
 void showSaveWait() {
   showStatusMessage(
       statusText("", "Waiting for another program's save of " + std::string(kSettingsFileName),
-                 "at most 10 seconds"));
+                 "at most 10 seconds", kWholeTail));
   TextScreen::presentNow();
 }
 
@@ -109,7 +111,9 @@ std::string gameDirectoryOf(const std::string& argument) {
 EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv) {
   attachTerminal(&terminal);
   beginEditorRun();
-  gameDirectory = argc == 2 ? gameDirectoryOf(argv[1]) : ".";
+  gameDirectory = argc == 2 ? argv[1] : ".";
+  const std::string note = mendTrailingQuote(gameDirectory);
+  gameDirectory = gameDirectoryOf(gameDirectory);
   loadSettings();
   savedCursorShape = TextScreen::getCursorShape();
   if (!TextScreen::setVideoMode(3)) {
@@ -125,9 +129,11 @@ EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv) {
   if (run.fileAsRead.kind == FileSnapshot::Kind::Unreadable) {
     showStatusMessage(
         statusText("", std::string(kSettingsFileName) + " could not be read (defaults shown)",
-                   run.fileAsRead.reason));
-  } else if (!std::filesystem::exists(pathOf(gameDirectory), failure)) {
-    showStatusMessage(statusText("", "no such directory", "F10 cannot save here"));
+                   run.fileAsRead.reason, kReasonKept));
+  } else if (!std::filesystem::exists(pathOf(settingsPath(gameDirectory)).parent_path(), failure)) {
+    showStatusMessage(statusText("", "no such directory", "F10 cannot save here", kWholeTail));
+  } else if (!note.empty()) {
+    showStatusMessage(statusText(note, "", "", kWholeTail));
   }
   try {
     keyLoop();
@@ -182,7 +188,8 @@ void describeSelectedLine() {
   if (line == nullptr) return;
   showStatusMessage(statusText("", screenLabel(*line),
                                allowedText(*line) + ", default " + defaultText(*line) +
-                                   " (varnidex-cli: " + settingName(*line) + ")"));
+                                   " (varnidex-cli: " + settingName(*line) + ")",
+                               kWholeTail));
 }
 
 void cancelReplaceQuestion() {

@@ -13,6 +13,10 @@ namespace varnidex {
 
 namespace {
 
+// How often, in milliseconds, a key reader waiting looks whether the
+// console window changed.
+constexpr DWORD kWindowCheck = 250;
+
 // The exit status Windows gives a console program that Ctrl-C ends.
 constexpr int kInterruptedStatus = static_cast<int>(0xC000013AU);
 
@@ -106,10 +110,19 @@ KeyBytes ConsoleTerminal::Session::readKey() {
     }
     HANDLE waits[2] = {requested, input};
     const DWORD count = requested != nullptr ? 2 : 1;
-    const DWORD ready =
-        WaitForMultipleObjects(count, requested != nullptr ? waits : waits + 1, FALSE, INFINITE);
+    const DWORD ready = WaitForMultipleObjects(count, requested != nullptr ? waits : waits + 1,
+                                               FALSE, kWindowCheck);
     if (requested != nullptr && ready == WAIT_OBJECT_0) leaveWithoutSaving();
     if (ready == WAIT_FAILED) leaveWithoutSaving();
+    if (ready == WAIT_TIMEOUT) {
+      // A console window that moves over its buffer or changes its size
+      // without the buffer sends no record: it is looked for meanwhile.
+      if (active && areaChanged()) {
+        forgetShown();
+        draw();
+      }
+      continue;
+    }
     bool repaint = false;
     readRecords(repaint);
     if (repaint && active) {

@@ -98,4 +98,15 @@ unsigned cursorSize(std::uint16_t shape) {
   return static_cast<unsigned>(std::clamp(lines * 100 / kCellLines, 1, 100));
 }
 
+ConsoleRect visibleArea(int bufferColumns, int bufferRows, const ConsoleRect& window) {
+  const int lastColumn = std::max(bufferColumns, 1) - 1;
+  const int lastRow = std::max(bufferRows, 1) - 1;
+  ConsoleRect area;
+  area.left = std::clamp(window.left, 0, lastColumn);
+  area.top = std::clamp(window.top, 0, lastRow);
+  area.right = std::clamp(window.right, area.left, lastColumn);
+  area.bottom = std::clamp(window.bottom, area.top, lastRow);
+  return area;
+}
+
 }  // namespace varnidex

@@ -1,6 +1,7 @@
 // What the Win32 console's records mean to the editor: key events as key
 // bytes, characters as console cells can show them, cursor shapes as cursor
-// sizes. Pure: the records' fields are passed in, windows.h is not needed.
+// sizes, a screen buffer's window as the part the screen is drawn in. Pure:
+// the records' fields are passed in, windows.h is not needed.
 #pragma once
 
 #include <cstdint>
@@ -42,5 +43,25 @@ char16_t consoleCharacter(char32_t ch);
 // The console's cursor size, 1..100 percent of the cell, for a cursor shape
 // of scan lines in a cell of eight (the 50-row text mode).
 unsigned cursorSize(std::uint16_t shape);
+
+// The cells of a screen buffer, 0-based, inclusive: a SMALL_RECT.
+struct ConsoleRect {
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  bool operator==(const ConsoleRect&) const = default;
+};
+
+// Where the screen is drawn in a screen buffer of columns x rows: the window
+// the user sees of it (srWindow), which may be smaller than the buffer and
+// stand anywhere in it, kept inside the buffer and at least one cell.
+ConsoleRect visibleArea(int bufferColumns, int bufferRows, const ConsoleRect& window);
+inline int widthOf(const ConsoleRect& area) {
+  return area.right - area.left + 1;
+}
+inline int heightOf(const ConsoleRect& area) {
+  return area.bottom - area.top + 1;
+}
 
 }  // namespace varnidex

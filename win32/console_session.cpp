@@ -49,29 +49,42 @@ bool sameCell(const CHAR_INFO& a, const CHAR_INFO& b) {
   return a.Char.UnicodeChar == b.Char.UnicodeChar && a.Attributes == b.Attributes;
 }
 
-COORD bufferSize(HANDLE buffer) {
+// The part of the buffer the user sees. In a console window smaller than its
+// buffer, drawing by the buffer would hide the title or the key help.
+ConsoleRect windowOf(HANDLE buffer) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(buffer, &info)) return COORD{kScreenColumns, kScreenRows};
-  return info.dwSize;
+  if (!GetConsoleScreenBufferInfo(buffer, &info)) {
+    return ConsoleRect{0, 0, kScreenColumns - 1, kScreenRows - 1};
+  }
+  const SMALL_RECT& window = info.srWindow;
+  return visibleArea(info.dwSize.X, info.dwSize.Y,
+                     ConsoleRect{window.Left, window.Top, window.Right, window.Bottom});
 }
 
 // Makes the buffer and its window 80x50 where the console can show that
-// much; otherwise the buffer keeps the size of the window and the viewport
-// shows the part of the screen that holds the cursor.
+// much. Where the window does not follow (Windows Terminal's window is the
+// terminal's own), the buffer and the window go back as they were: a buffer
+// never holds more than the window shows because of the program. The
+// screen is drawn in the window in any case.
 void fitScreen(HANDLE buffer) {
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (!GetConsoleScreenBufferInfo(buffer, &info)) return;
+  CONSOLE_SCREEN_BUFFER_INFO before{};
+  if (!GetConsoleScreenBufferInfo(buffer, &before)) return;
   const COORD largest = GetLargestConsoleWindowSize(buffer);
   if (largest.X < kScreenColumns || largest.Y < kScreenRows) return;
   // A window may never be larger than its buffer: shrink it first if need be.
-  const SHORT width = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
-  const SHORT height = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
+  const SHORT width = static_cast<SHORT>(before.srWindow.Right - before.srWindow.Left + 1);
+  const SHORT height = static_cast<SHORT>(before.srWindow.Bottom - before.srWindow.Top + 1);
   const SMALL_RECT smaller{0, 0, static_cast<SHORT>(std::min<int>(width, kScreenColumns) - 1),
                            static_cast<SHORT>(std::min<int>(height, kScreenRows) - 1)};
   SetConsoleWindowInfo(buffer, TRUE, &smaller);
   SetConsoleScreenBufferSize(buffer, COORD{kScreenColumns, kScreenRows});
   const SMALL_RECT whole{0, 0, kScreenColumns - 1, kScreenRows - 1};
   SetConsoleWindowInfo(buffer, TRUE, &whole);
+  const ConsoleRect shown = windowOf(buffer);
+  if (widthOf(shown) == kScreenColumns && heightOf(shown) == kScreenRows) return;
+  SetConsoleWindowInfo(buffer, TRUE, &smaller);
+  SetConsoleScreenBufferSize(buffer, before.dwSize);
+  SetConsoleWindowInfo(buffer, TRUE, &before.srWindow);
 }
 
 }  // namespace
@@ -120,31 +133,38 @@ void ConsoleTerminal::Session::forgetShown() {
   shown.clear();
 }
 
+bool ConsoleTerminal::Session::areaChanged() const {
+  return windowOf(buffer) != area;
+}
+
 void ConsoleTerminal::Session::draw() {
-  const COORD now = bufferSize(buffer);
-  if (now.X != size.X || now.Y != size.Y || shown.empty()) {
-    size = now;
+  const ConsoleRect now = windowOf(buffer);
+  const int columns = widthOf(now);
+  const int rows = heightOf(now);
+  if (now != area || shown.empty()) {
+    area = now;
     CHAR_INFO unknown{};
     unknown.Attributes = 0xFFFF;  // no cell is ever given this
-    shown.assign(static_cast<std::size_t>(size.X) * static_cast<std::size_t>(size.Y), unknown);
+    shown.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), unknown);
   }
   const Viewport from = std::exchange(cursor.fromTop, false) ? Viewport{} : viewport;
-  viewport = from.follow(size.Y, size.X, cursor.row, cursor.column, statusShown);
+  viewport = from.follow(rows, columns, cursor.row, cursor.column, statusShown);
   CHAR_INFO outside{};
   outside.Char.UnicodeChar = L' ';
   outside.Attributes = kOutsideAttributes;
-  std::vector<CHAR_INFO> line(static_cast<std::size_t>(size.X));
-  for (int y = 0; y < size.Y; ++y) {
+  std::vector<CHAR_INFO> line(static_cast<std::size_t>(columns));
+  for (int y = 0; y < rows; ++y) {
     const int row = viewport.rowAt(y);
-    for (int x = 0; x < size.X; ++x) {
+    for (int x = 0; x < columns; ++x) {
       const int column = row != 0 ? viewport.columnAt(row, x) : 0;
       line[static_cast<std::size_t>(x)] = column != 0 ? charInfo(grid.cell(row, column)) : outside;
     }
-    CHAR_INFO* have = &shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.X)];
+    CHAR_INFO* have = &shown[static_cast<std::size_t>(y) * static_cast<std::size_t>(columns)];
     if (std::equal(line.begin(), line.end(), have, sameCell)) continue;
-    SMALL_RECT region{0, static_cast<SHORT>(y), static_cast<SHORT>(size.X - 1),
-                      static_cast<SHORT>(y)};
-    WriteConsoleOutputW(buffer, line.data(), COORD{size.X, 1}, COORD{0, 0}, &region);
+    SMALL_RECT region{static_cast<SHORT>(area.left), static_cast<SHORT>(area.top + y),
+                      static_cast<SHORT>(area.right), static_cast<SHORT>(area.top + y)};
+    WriteConsoleOutputW(buffer, line.data(), COORD{static_cast<SHORT>(columns), 1}, COORD{0, 0},
+                        &region);
     std::copy(line.begin(), line.end(), have);
   }
   const CONSOLE_CURSOR_INFO wanted{cursorSize(cursor.shape), cursor.visible ? TRUE : FALSE};
@@ -156,8 +176,9 @@ void ConsoleTerminal::Session::draw() {
   }
   const int row = std::clamp(cursor.row, 1, kScreenRows);
   const int y = std::max(viewport.lineOf(row), 0);
-  const int x = std::clamp(cursor.column - 1 - viewport.columnOffsetOf(row), 0, size.X - 1);
-  SetConsoleCursorPosition(buffer, COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)});
+  const int x = std::clamp(cursor.column - 1 - viewport.columnOffsetOf(row), 0, columns - 1);
+  SetConsoleCursorPosition(
+      buffer, COORD{static_cast<SHORT>(area.left + x), static_cast<SHORT>(area.top + y)});
 }
 
 ConsoleTerminal::ConsoleTerminal() : session_(std::make_unique<Session>()) {}
@@ -196,7 +217,7 @@ void ConsoleTerminal::present(const Grid& grid, const CursorState& cursor, bool 
 
 int ConsoleTerminal::columnCount() const {
   if (!session_->active) return kScreenColumns;
-  return std::clamp<int>(bufferSize(session_->buffer).X, 1, kScreenColumns);
+  return std::clamp(widthOf(windowOf(session_->buffer)), 1, kScreenColumns);
 }
 
 KeyBytes ConsoleTerminal::readKey() {

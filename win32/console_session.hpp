@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "terminal/viewport.hpp"
+#include "win32/console_keys.hpp"
 #include "win32/console_terminal.hpp"
 
 namespace varnidex {
@@ -25,9 +26,9 @@ struct ConsoleTerminal::Session {
   bool statusShown = false;  // a message stands on the status row
   bool presented = false;
 
-  COORD size{0, 0};  // of our screen buffer
+  ConsoleRect area;  // the window of our screen buffer, where the screen is drawn
   Viewport viewport;
-  std::vector<CHAR_INFO> shown;  // what each cell of the buffer was given
+  std::vector<CHAR_INFO> shown;  // what each cell of the area was given
   bool cursorShown = false;
   CONSOLE_CURSOR_INFO cursorInfo{0, FALSE};
 
@@ -39,6 +40,8 @@ struct ConsoleTerminal::Session {
   // Drawing (console_session.cpp).
   void draw();
   void forgetShown();
+  // Whether the window moved or changed its size since the last draw.
+  bool areaChanged() const;
   // Input (console_input.cpp).
   KeyBytes readKey();
   // Turns the records waiting into keys; repaint is set for Ctrl-L and size changes.

@@ -314,6 +314,82 @@ TEST_F(CliTest, ImportSetsOnlyWhatItNames) {
   EXPECT_EQ(run({"get", directory, "stargate_armor"}).out, "250\n");
 }
 
+// The bytes of UTF-16 text, its byte order mark first.
+std::string utf16(std::u16string_view text, bool bigEndian) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+
+// Text as Windows programs save it: Notepad's "Unicode" and the > of Windows
+// PowerShell 5.1 write UTF-16 with a byte order mark; DOS ended a file with Ctrl-Z.
+TEST_F(CliTest, ImportReadsUtf16TextAndAClosingCtrlZ) {
+  const std::string directory = gameDirectory("windows-text");
+  const std::u16string lines =
+      u"# Gr\u00f6\u00dfe \U0001D11E\r\nstargate_armor = 250\r\ncmrd_race.lizards = no\r\n";
+  Config expected = changedConfig();
+  expected.set_stargate_armor(250);
+  expected.set_cmrd_race(Lizards, 0);
+  const struct {
+    const char* what;
+    std::string bytes;
+  } accepted[] = {
+      {"UTF-16LE", utf16(lines, false)},
+      {"UTF-16BE", utf16(lines, true)},
+      {"UTF-16LE and Ctrl-Z", utf16(lines + u"\x1A", false)},
+      {"UTF-8 and Ctrl-Z", "stargate_armor = 250\r\ncmrd_race.lizards = no\r\n\x1A"},
+  };
+  const std::string textFile = (scratch / "settings.txt").string();
+  for (const auto& c : accepted) {
+    writeConfig(directory, changedConfig());
+    support::writeText(textFile, c.bytes);
+    const CliRun imported = run({"import", directory, textFile});
+    EXPECT_EQ(imported.status, 0) << c.what << ": " << imported.err;
+    EXPECT_EQ(readBytes(settingsFile(directory)), imageOf(expected)) << c.what;
+  }
+  EXPECT_EQ(run({"import", directory, "-"}, utf16(u"nova_chance = 7\n", true)).status, 0);
+  EXPECT_EQ(run({"get", directory, "nova_chance"}).out, "7\n");
+
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string message;
+  } refused[] = {
+      {"a name in UTF-16", utf16(u"nova_chance = 5\nGr\u00f6\u00dfe = 1\n", false),
+       "standard input:2: no setting is named 'Gr\u00f6\u00dfe' ('varnidex-cli describe' lists "
+       "every name)"},
+      {"a Ctrl-Z before the end", "nova_chance = 5\n\x1A\nstargate_armor = 250\n",
+       "standard input:2: expected NAME = VALUE, not '\\x1a'"},
+  };
+  for (const auto& c : refused) {
+    writeConfig(directory, changedConfig());
+    const CliRun run2 = run({"import", directory, "-"}, c.bytes);
+    EXPECT_EQ(run2.status, 2) << c.what;
+    EXPECT_THAT(run2.err, HasSubstr("varnidex-cli: " + c.message + "\n")) << c.what;
+    EXPECT_EQ(readBytes(settingsFile(directory)), imageOf(changedConfig())) << c.what;
+  }
+}
+
+#ifdef _WIN32
+// Reading the device nul gives nothing: an import of nothing would still save.
+TEST_F(CliTest, ImportFromADeviceOrADirectoryIsRefused) {
+  const std::string directory = gameDirectory("device");
+  const CliRun imported = run({"import", directory, "nul"});
+  EXPECT_EQ(imported.status, 2);
+  EXPECT_THAT(imported.err, HasSubstr("cannot read nul: not a regular file"));
+  EXPECT_FALSE(std::filesystem::exists(settingsFile(directory)));
+  const CliRun fromDirectory = run({"import", directory, directory});
+  EXPECT_EQ(fromDirectory.status, 2);
+  EXPECT_THAT(fromDirectory.err, HasSubstr("cannot read " + directory + ": not a regular file"));
+  EXPECT_FALSE(std::filesystem::exists(settingsFile(directory)));
+}
+#endif
+
 TEST_F(CliTest, ImportRefusesAllForOneBadLine) {
   const std::string directory = gameDirectory("bad-line");
   writeConfig(directory, changedConfig());

@@ -52,6 +52,17 @@ std::string withoutLeakCheck() {
          (options != nullptr && *options != '\0' ? ":" : "") + "detect_leaks=0";
 }
 
+// The row ends with the reason, whole or cut to its start and "...".
+bool endsWithReason(const std::string& status, const std::string& reason) {
+  if (status.ends_with(reason)) return true;
+  if (!status.ends_with("...")) return false;
+  const std::string shown = status.substr(0, status.size() - 3);
+  for (std::size_t length = reason.size(); length >= 20; --length) {
+    if (shown.ends_with(reason.substr(0, length))) return true;
+  }
+  return false;
+}
+
 class SaveFaultTest : public FaultTest, public ::testing::WithParamInterface<SaveFault> {};
 
 TEST_P(SaveFaultTest, KeepsTheOldFileAndTheEditorSaysWhy) {
@@ -107,10 +118,10 @@ TEST_P(SaveFaultTest, KeepsTheOldFileAndTheEditorSaysWhy) {
   ASSERT_TRUE(selected(*pane, 24, "no ", 4));
   pane->keys({"F10"});
   ASSERT_TRUE(showsAt(*pane, 50, 1, std::string("Not saved: ") + fault.step));
-  // A path may be cut from the left to leave room for the reason.
+  // A long reason gives way to the path, down to its first words.
   std::string status = pane->line(50);
   status.erase(status.find_last_not_of(' ') + 1);
-  EXPECT_TRUE(status.ends_with(fault.reason)) << status;
+  EXPECT_TRUE(endsWithReason(status, fault.reason)) << status;
   EXPECT_EQ(report.lines().size(), 1u) << "the program ended";
   EXPECT_TRUE(selected(*pane, 24, "no ", 4));
 

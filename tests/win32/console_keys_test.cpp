@@ -104,5 +104,30 @@ TEST(ConsoleCursor, ScanLinesOfEightBecomeTheSizeInPercent) {
   EXPECT_EQ(cursorSize(0x000F), 100u);
 }
 
+// The screen is drawn where the user looks: the window of the buffer, not
+// the buffer, which conhost often makes thousands of rows long.
+TEST(ConsoleWindow, TheScreenIsDrawnInTheWindowNotTheWholeBuffer) {
+  const struct {
+    const char* what;
+    int columns;
+    int rows;
+    ConsoleRect window;
+    ConsoleRect area;
+  } cases[] = {
+      {"conhost's long buffer", 120, 9001, {0, 0, 119, 29}, {0, 0, 119, 29}},
+      {"its window scrolled down", 120, 9001, {0, 100, 119, 129}, {0, 100, 119, 129}},
+      {"a window narrower than its buffer", 120, 50, {20, 0, 99, 24}, {20, 0, 99, 24}},
+      {"80x50 as asked", 80, 50, {0, 0, 79, 49}, {0, 0, 79, 49}},
+      {"a window larger than the buffer, mid-resize", 80, 25, {0, 0, 119, 29}, {0, 0, 79, 24}},
+      {"a window of no cells", 80, 25, {5, 5, 2, 2}, {5, 5, 5, 5}},
+      {"a buffer of no cells", 0, 0, {0, 0, 79, 24}, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(visibleArea(c.columns, c.rows, c.window), c.area) << c.what;
+  }
+  EXPECT_EQ(widthOf(ConsoleRect{20, 0, 99, 24}), 80);
+  EXPECT_EQ(heightOf(ConsoleRect{0, 100, 119, 129}), 30);
+}
+
 }  // namespace
 }  // namespace varnidex

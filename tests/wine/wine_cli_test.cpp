@@ -1,5 +1,6 @@
 // varnidex-cli.exe under Wine and the Linux varnidex-cli on copies of the
 // same files: the same output, the same status, the same bytes written.
+#include <algorithm>
 #include <bit>
 #include <filesystem>
 #include <string>
@@ -117,6 +118,45 @@ TEST_F(WineCliTest, SetWritesTheSameBytesAndRefusesTheSameValues) {
       EXPECT_EQ(support::entriesOf(onWindows), support::entriesOf(onLinux)) << label;
     }
   }
+}
+
+// Both programs print their help as on Linux, lines ending in a line feed alone.
+TEST_F(WineCliTest, TheHelpOfBothProgramsIsTheLinuxTextByteForByte) {
+  EXPECT_TRUE(agree(windowsCli({"--help"}), linuxCli({"--help"})));
+  EXPECT_TRUE(agree(windowsCli({"import", "--help"}), linuxCli({"import", "--help"})));
+  EXPECT_TRUE(agree(support::runProgram({kWine, kWindowsEditor, "--help"}),
+                    support::runProgram({kLinuxEditor, "--help"})));
+}
+
+// Under Wine the working directory of Linux is the current folder of drive Z.
+TEST_F(WineCliTest, ABareDriveLetterIsTheCurrentFolderOfThatDrive) {
+  const fs::path directory = game("here", sampleFiles()[1].second);
+  const Finished expectedShow = linuxCli({"show", directory.string()});
+  const fs::path before = fs::current_path();
+  fs::current_path(directory);
+  const Finished shown = windowsCli({"show", "Z:"});
+  // Only once the file was found there is a set tried, which would otherwise
+  // write into the root.
+  const bool found = shown.status == 0 && shown.out == expectedShow.out;
+  const Finished set = found ? windowsCli({"set", "Z:", "nova_chance=42"}) : Finished{};
+  fs::current_path(before);
+  ASSERT_TRUE(agree(shown, expectedShow));
+  EXPECT_EQ(set.status, 0) << set.err;
+  Config expected;
+  std::copy_n(sampleFiles()[1].second.begin(), Config::kImageSize, expected.image().begin());
+  expected.set_nova_chance(42);
+  EXPECT_EQ(support::readBytes(directory / "varnidex.hst"), bytesOf(expected));
+}
+
+// "Z:\game\" typed in a Windows shell arrives as Z:\game".
+TEST_F(WineCliTest, AQuoteLeftAtTheEndOfADirectoryIsTakenForItsBackslashWithANote) {
+  const fs::path directory = game("quoted", sampleFiles()[1].second);
+  const std::string given = windowsPath(directory) + "\"";
+  const Finished shown = windowsCli({"show", given});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.out, linuxCli({"show", directory.string()}).out);
+  EXPECT_EQ(shown.err, "varnidex-cli: note: using " + windowsPath(directory) + "\\ for " + given +
+                           " (Windows' quoting)\n");
 }
 
 // Windows programs saving different settings of one file at once: each

@@ -197,10 +197,9 @@ TEST_F(WineTest, AReadOnlyFileIsNotSavedAndTheEditorStaysOpenSayingWhy) {
   pane->keys({"Space"});
   ASSERT_TRUE(selected(*pane, 4, 24, "no "));
   pane->keys({"F10"});
-  // The path is shortened from the left to fit the row.
-  EXPECT_TRUE(showsAt(*pane, 50, 1, "Not saved: ..."));
-  EXPECT_NE(pane->line(50).find("\\varnidex.hst: the file is write-protected"), std::string::npos)
-      << pane->describe();
+  // The file whole, and the reason as far as it fits.
+  EXPECT_TRUE(showsAt(
+      *pane, 50, 1, "Not saved: " + windowsPath(settingsFile()) + ": the file is write-protected"));
   // Still open, the edit in place: the next key clears the message.
   pane->keys({"Space"});
   ASSERT_TRUE(selected(*pane, 4, 24, "yes"));
@@ -234,6 +233,32 @@ TEST_F(WineTest, CtrlCLeavesWithoutSaving) {
   // STATUS_CONTROL_C_EXIT, as far as a Linux exit status holds it.
   ASSERT_TRUE(endsAs("exit " + std::to_string(0xC000013A & 0xFF))) << pane->describe();
   EXPECT_EQ(fileBytes(), oddFile());
+}
+
+// The pane's working directory is the scratch directory, on drive Z.
+TEST_F(WineTest, ABareDriveLetterEditsTheFileInThatDrivesCurrentFolder) {
+  Config off;
+  off.set_stargates_enabled(0);
+  support::writeBytes(settingsFile(), bytesOf(off));
+  const auto pane = startWindows({"Z:"});
+  ASSERT_TRUE(selected(*pane, 4, 24, "no "));
+  pane->keys({"Space", "F10"});
+  ASSERT_TRUE(endsAs("exit 0")) << pane->describe();
+  EXPECT_EQ(fileBytes(), bytesOf(Config{}));
+}
+
+// "Z:\game\" typed in a Windows shell arrives as Z:\game".
+TEST_F(WineTest, AQuoteLeftAtTheEndOfTheDirectoryIsTakenForItsBackslash) {
+  const std::string given = windowsPath(scratch.path()) + "\"";
+  const auto pane = startWindows({given});
+  ASSERT_TRUE(selected(*pane, 4, 24, "yes"));
+  // Until the first key.
+  EXPECT_TRUE(showsAt(
+      *pane, 50, 1,
+      "note: using " + windowsPath(scratch.path()) + "\\ for " + given + " (Windows' quoting)"));
+  pane->keys({"F10"});
+  ASSERT_TRUE(endsAs("exit 0")) << pane->describe();
+  EXPECT_EQ(fileBytes(), bytesOf(Config{}));
 }
 
 TEST_F(WineTest, ADirectoryNamedInDecomposedLettersIsShownAndSavedInto) {
@@ -277,8 +302,8 @@ TEST_F(WineTest, WithoutAConsoleItSaysSoInOneLineAndTouchesNothing) {
   support::writeBytes(settingsFile(), oddFile());
   const Finished run = support::runProgram({kWine, kWindowsEditor, windowsPath(scratch.path())});
   EXPECT_EQ(run.status, 1);
-  // The editor's messages end lines as Windows programs do.
-  EXPECT_EQ(run.err, "varnidex: standard input is not a console\r\n");
+  // The bytes of Linux, lines ending in a line feed alone, as varnidex-cli.exe's.
+  EXPECT_EQ(run.err, "varnidex: standard input is not a console\n");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(fileBytes(), oddFile());
 }

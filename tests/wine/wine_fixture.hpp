@@ -24,6 +24,8 @@ using support::waitUntil;
 
 inline constexpr const char* kWindowsEditor = VARNIDEX_WINDOWS_EDITOR;
 inline constexpr const char* kWindowsCli = VARNIDEX_WINDOWS_CLI;
+// Runs a program in its console and says what it did to the console's code page.
+inline constexpr const char* kWindowsProbe = VARNIDEX_WINDOWS_PROBE;
 inline constexpr const char* kLinuxEditor = VARNIDEX_LINUX_EDITOR;
 inline constexpr const char* kLinuxCli = VARNIDEX_CLI;
 inline constexpr const char* kWine = VARNIDEX_WINE;
@@ -55,10 +57,12 @@ class WineTest : public ::testing::Test {
   std::filesystem::path settingsFile() const { return scratch.settingsFile(); }
   Bytes fileBytes() const { return support::readBytes(settingsFile()); }
 
+  // Any command in a tmux pane, started as startWindows starts the editor.
+  std::unique_ptr<TmuxSession> start(std::vector<std::string> command, int columns, int rows);
+
   support::ScratchDir scratch;
 
  private:
-  std::unique_ptr<TmuxSession> start(std::vector<std::string> command, int columns, int rows);
   const support::LauncherReport report_{scratch.str() + ".report"};
   static inline bool wineStarts_ = false;
   static inline std::string wineFailure_;
