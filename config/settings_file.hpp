@@ -35,7 +35,8 @@ struct FileSnapshot {
 };
 
 // Reads up to 174 leading bytes of the file at path. Only a regular file is
-// read: a FIFO or a device would block or never end.
+// read: a FIFO or a device would block or never end. Each platform's file
+// code provides it.
 FileSnapshot readSettingsFile(const std::string& path);
 
 // What a save may replace.
@@ -67,6 +68,9 @@ struct SaveResult {
   std::string path;
   std::string error;
   FileSnapshot found;  // Changed: the file as it stands now
+
+  // Nothing written: what failed, on what, and the system's words.
+  static SaveResult failure(std::string step, std::string path, std::string error);
 
   bool saved() const { return outcome == SaveOutcome::Saved; }
   // "STEP PATH: ERROR", or "PATH: ERROR" without a step.

@@ -1,5 +1,6 @@
-// Reading varnidex.hst, and the one save procedure that every program uses
-// to replace it, with the Win32 file calls on UTF-16 paths.
+// The settings file through the Win32 file calls on UTF-16 paths: reading
+// it, finding and locking the file a save writes, writing over its leading
+// bytes and putting a new file in its place.
 #include <windows.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include "config/config.hpp"
 #include "config/settings_file.hpp"
 #include "config/windows_text.hpp"
+#include "file/platform_file.hpp"
+#include "file/temp_name.hpp"
 
 namespace varnidex {
 
@@ -21,7 +24,6 @@ using windows::systemMessage;
 using windows::widen;
 using windows::win32Path;
 
-constexpr std::wstring_view kTempInfix = L".tmp-";
 constexpr DWORD kLongestWait = 10000;  // milliseconds
 
 // A handle closed when it goes out of scope.
@@ -45,23 +47,17 @@ class Handle {
   HANDLE handle_;
 };
 
-SaveResult saveFailure(std::string step, std::string path, std::string error) {
-  SaveResult result;
-  result.outcome = SaveOutcome::Failed;
-  result.step = std::move(step);
-  result.path = std::move(path);
-  result.error = std::move(error);
-  return result;
-}
-
 SaveResult saveFailure(std::string step, std::string path, DWORD error) {
-  return saveFailure(std::move(step), std::move(path), systemMessage(error));
+  return SaveResult::failure(std::move(step), std::move(path), systemMessage(error));
 }
 
-SaveResult savedResult() {
-  SaveResult saved;
-  saved.outcome = SaveOutcome::Saved;
-  return saved;
+platform::Replacement failed(std::string step, std::string path, DWORD error) {
+  return {false, saveFailure(std::move(step), std::move(path), error)};
+}
+
+// The file must be written in place instead; nothing was changed.
+platform::Replacement inPlaceInstead() {
+  return {true, {}};
 }
 
 // The folder part of a path, as the user wrote it: "C:\" stays the root of
@@ -170,31 +166,23 @@ class SaveLock {
   HANDLE mutex_ = nullptr;
 };
 
-bool writeAll(HANDLE file, std::span<const std::uint8_t> data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    DWORD written = 0;
-    if (!WriteFile(file, data.data() + done, static_cast<DWORD>(data.size() - done), &written,
+// Writes bytes from the file pointer on; written tells how many landed.
+// False, with the reason in GetLastError, when a write failed.
+bool writeAt(HANDLE file, std::span<const std::uint8_t> bytes, std::size_t& written) {
+  written = 0;
+  while (written < bytes.size()) {
+    DWORD done = 0;
+    if (!WriteFile(file, bytes.data() + written, static_cast<DWORD>(bytes.size() - written), &done,
                    nullptr)) {
       return false;
     }
-    if (written == 0) {
+    if (done == 0) {
       SetLastError(ERROR_WRITE_FAULT);
       return false;
     }
-    done += written;
+    written += done;
   }
   return true;
-}
-
-bool isTempName(std::wstring_view entry, std::wstring_view name) {
-  const std::size_t prefix = name.size() + kTempInfix.size();
-  if (entry.size() <= prefix || entry.substr(0, name.size()) != name ||
-      entry.substr(name.size(), kTempInfix.size()) != kTempInfix) {
-    return false;
-  }
-  return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix), entry.end(),
-                     [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
 // Temp files of the pattern are left only by a save that was cut short:
@@ -207,7 +195,7 @@ void removeStaleTemps(const SaveTarget& target) {
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        isTempName(found.cFileName, target.name)) {
+        isTempName(narrow(found.cFileName), narrow(target.name))) {
       DeleteFileW(win32Path(target.beside(narrow(found.cFileName))).c_str());
     }
   } while (FindNextFileW(search, &found));
@@ -239,26 +227,6 @@ class TempFile {
   bool moved_ = false;
 };
 
-// Writes image over the file's leading bytes without truncating it first:
-// one write at offset 0, then a longer file is shortened, then flushed. The
-// file keeps its links, its owner and its security.
-SaveResult writeInPlace(const SaveTarget& target, std::span<const std::uint8_t> image) {
-  Handle file(CreateFileW(target.widePath().c_str(), GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
-  if (!file.valid()) return saveFailure("cannot open", target.path, GetLastError());
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size)) return saveFailure("examine", target.path, GetLastError());
-  if (!writeAll(file.get(), image)) return saveFailure("write", target.path, GetLastError());
-  // The file pointer stands behind the image: the end of the file goes there.
-  if (size.QuadPart > static_cast<LONGLONG>(image.size()) && !SetEndOfFile(file.get())) {
-    return saveFailure("shorten", target.path, GetLastError());
-  }
-  if (!FlushFileBuffers(file.get())) return saveFailure("flush", target.path, GetLastError());
-  if (!file.close()) return saveFailure("close", target.path, GetLastError());
-  return savedResult();
-}
-
 // The attributes a replaced file keeps; read-only is refused before, the
 // rest describe the storage of the new file itself.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
@@ -266,39 +234,141 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 
 // Writes image to a temp file beside the target, flushes it and moves it over
 // the target with write-through. Where the directory may not be written in
-// but the file may, writes in place instead.
-SaveResult replaceByMove(const SaveTarget& target, std::optional<DWORD> oldAttributes,
-                         std::span<const std::uint8_t> image) {
+// but the file may, the file is to be written in place instead.
+platform::Replacement replaceByMove(const SaveTarget& target, std::optional<DWORD> oldAttributes,
+                                    std::span<const std::uint8_t> image) {
   removeStaleTemps(target);
   const std::string tempText =
-      target.beside(narrow(target.name) + ".tmp-" + std::to_string(GetCurrentProcessId()));
+      target.beside(tempNameOf(narrow(target.name), GetCurrentProcessId()));
   const std::wstring tempPath = win32Path(tempText);
   // CREATE_NEW: never a file that is already there.
   HANDLE handle = CreateFileW(tempPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
-    if (oldAttributes && error == ERROR_ACCESS_DENIED) return writeInPlace(target, image);
-    if (error == ERROR_FILE_EXISTS) return saveFailure("cannot create", tempText, error);
-    return saveFailure("cannot create a file in", target.directory, error);
+    if (oldAttributes && error == ERROR_ACCESS_DENIED) return inPlaceInstead();
+    if (error == ERROR_FILE_EXISTS) return failed("cannot create", tempText, error);
+    return failed("cannot create a file in", target.directory, error);
   }
   TempFile temp(tempPath, handle);
-  if (!writeAll(temp.get(), image)) return saveFailure("write", tempText, GetLastError());
-  if (!FlushFileBuffers(temp.get())) return saveFailure("flush", tempText, GetLastError());
-  if (!temp.close()) return saveFailure("close", tempText, GetLastError());
+  std::size_t written = 0;
+  if (!writeAt(temp.get(), image, written)) return failed("write", tempText, GetLastError());
+  if (!FlushFileBuffers(temp.get())) return failed("flush", tempText, GetLastError());
+  if (!temp.close()) return failed("close", tempText, GetLastError());
   if (oldAttributes && !SetFileAttributesW(tempPath.c_str(), *oldAttributes & kKeptAttributes)) {
-    return saveFailure("set the attributes of", tempText, GetLastError());
+    return failed("set the attributes of", tempText, GetLastError());
   }
-  if (!temp.moveTo(target.widePath())) return saveFailure("rename", tempText, GetLastError());
-  return savedResult();
+  if (!temp.moveTo(target.widePath())) return failed("rename", tempText, GetLastError());
+  platform::Replacement saved;
+  saved.result.outcome = SaveOutcome::Saved;
+  return saved;
 }
 
-// Finds the file a save of gameDirectory writes and takes the save lock on
-// its directory, or says why not.
-std::optional<SaveResult> lockTarget(std::string_view gameDirectory, SaveTarget& target,
-                                     SaveLock& lock) {
-  if (gameDirectory.empty()) return saveFailure("", "", kNoDirectory);
-  std::string path = settingsPath(gameDirectory);
+// The settings file opened for a write over its leading bytes.
+class Win32InPlaceFile : public platform::InPlaceFile {
+ public:
+  explicit Win32InPlaceFile(HANDLE file) : file_(file) {}
+
+  bool write(std::span<const std::uint8_t> bytes, std::size_t& written,
+             std::string& error) override {
+    return writeAt(file_.get(), bytes, written) || failed(error);
+  }
+  bool size(std::uint64_t& size, std::string& error) override {
+    LARGE_INTEGER length{};
+    if (!GetFileSizeEx(file_.get(), &length)) return failed(error);
+    size = static_cast<std::uint64_t>(length.QuadPart);
+    return true;
+  }
+  bool setLength(std::uint64_t length, std::string& error) override {
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(length);
+    return (SetFilePointerEx(file_.get(), position, nullptr, FILE_BEGIN) &&
+            SetEndOfFile(file_.get())) ||
+           failed(error);
+  }
+  bool flush(std::string& error) override { return FlushFileBuffers(file_.get()) || failed(error); }
+  bool close(std::string& error) override { return file_.close() || failed(error); }
+
+ private:
+  static bool failed(std::string& error) {
+    error = systemMessage(GetLastError());
+    return false;
+  }
+
+  Handle file_;
+};
+
+// The file a save writes, under the save lock of its directory.
+class Win32LockedFile : public platform::LockedFile {
+ public:
+  explicit Win32LockedFile(SaveTarget target) : target_(std::move(target)) {}
+
+  SaveLock& lock() { return lock_; }
+  const SaveTarget& target() const { return target_; }
+  const std::string& path() const override { return target_.path; }
+
+  platform::FileFacts examine() override {
+    platform::FileFacts facts;
+    attributes_ = GetFileAttributesW(target_.widePath().c_str());
+    if (attributes_ == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND) facts.error = systemMessage(error);
+      return facts;
+    }
+    if ((attributes_ & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      facts.kind = platform::FileFacts::Kind::Other;
+      return facts;
+    }
+    facts.kind = platform::FileFacts::Kind::Regular;
+    // Windows itself refuses to replace a read-only file, but not every
+    // system that runs the program does (Wine as root replaces it).
+    if ((attributes_ & FILE_ATTRIBUTE_READONLY) != 0) {
+      facts.protection = "the file is write-protected: " + systemMessage(ERROR_ACCESS_DENIED);
+    }
+    // A move would give the other names of a hard-linked file the old bytes.
+    Handle file(CreateFileW(target_.widePath().c_str(), 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    facts.keepInPlace = file.valid() && GetFileInformationByHandle(file.get(), &information) &&
+                        information.nNumberOfLinks > 1;
+    return facts;
+  }
+
+  FileSnapshot read() override { return readSettingsFile(target_.path); }
+
+  void removeStaleTemps() override { varnidex::removeStaleTemps(target_); }
+
+  std::unique_ptr<platform::InPlaceFile> openInPlace(std::string& error) override {
+    HANDLE file =
+        CreateFileW(target_.widePath().c_str(), GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      error = systemMessage(GetLastError());
+      return nullptr;
+    }
+    return std::make_unique<Win32InPlaceFile>(file);
+  }
+
+  platform::Replacement replaceByNewFile(std::span<const std::uint8_t> image,
+                                         const platform::FileFacts& facts) override {
+    const bool exists = facts.kind == platform::FileFacts::Kind::Regular;
+    return replaceByMove(target_, exists ? std::optional<DWORD>(attributes_) : std::nullopt, image);
+  }
+
+ private:
+  SaveTarget target_;
+  SaveLock lock_;
+  DWORD attributes_ = INVALID_FILE_ATTRIBUTES;
+};
+
+}  // namespace
+
+namespace platform {
+
+std::unique_ptr<LockedFile> lockSettingsFile(const std::string& settingsFile, SaveResult& failure) {
+  std::string path = settingsFile;
   const DWORD attributes = GetFileAttributesW(win32Path(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     // A symbolic link: the file it leads to is written, and the link stays.
@@ -307,67 +377,27 @@ std::optional<SaveResult> lockTarget(std::string_view gameDirectory, SaveTarget&
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     const std::optional<std::wstring> final =
         linked.valid() ? finalName(linked.get()) : std::nullopt;
-    if (!final) return saveFailure("cannot follow", path, GetLastError());
+    if (!final) {
+      failure = saveFailure("cannot follow", path, GetLastError());
+      return nullptr;
+    }
     path = narrow(*final);
   }
+  SaveTarget target;
   target.path = path;
   target.directory = directoryOf(path);
   target.name = widen(path.substr(path.find_last_of("\\/") + 1));
+  auto file = std::make_unique<Win32LockedFile>(std::move(target));
   std::string step;
   std::string error;
-  if (!lock.take(target, step, error)) return saveFailure(step, target.directory, error);
-  return std::nullopt;
+  if (!file->lock().take(file->target(), step, error)) {
+    failure = SaveResult::failure(step, file->target().directory, error);
+    return nullptr;
+  }
+  return file;
 }
 
-// Under the lock: refuses what must not be replaced, compares the file with
-// what the caller expects, and puts the image in place.
-SaveResult replaceLocked(const SaveTarget& target, std::span<const std::uint8_t> image,
-                         const FileSnapshot& expected, Replace replace) {
-  const DWORD attributes = GetFileAttributesW(target.widePath().c_str());
-  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND) {
-    return saveFailure("cannot examine", target.path, GetLastError());
-  }
-  if (exists) {
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return saveFailure("", target.path, "not a regular file");
-    }
-    // Windows itself refuses to replace a read-only file, but not every
-    // system that runs the program does (Wine as root replaces it).
-    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      return saveFailure("", target.path,
-                         "the file is write-protected: " + systemMessage(ERROR_ACCESS_DENIED));
-    }
-  }
-
-  if (replace != Replace::Anything) {
-    FileSnapshot now = readSettingsFile(target.path);
-    const bool unseen =
-        replace == Replace::IfUnchanged && expected.kind == FileSnapshot::Kind::Unreadable;
-    if (unseen || now != expected) {
-      SaveResult changed;
-      changed.outcome = SaveOutcome::Changed;
-      changed.found = std::move(now);
-      return changed;
-    }
-  }
-
-  if (exists) {
-    // A move would give the other names of a hard-linked file the old bytes.
-    Handle file(CreateFileW(target.widePath().c_str(), 0,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (file.valid() && GetFileInformationByHandle(file.get(), &information) &&
-        information.nNumberOfLinks > 1) {
-      file.close();
-      return writeInPlace(target, image);
-    }
-  }
-  return replaceByMove(target, exists ? std::optional<DWORD>(attributes) : std::nullopt, image);
-}
-
-}  // namespace
+}  // namespace platform
 
 FileSnapshot readSettingsFile(const std::string& path) {
   const std::wstring wide = win32Path(path);
@@ -401,29 +431,6 @@ FileSnapshot readSettingsFile(const std::string& path) {
   }
   snapshot.bytes.resize(done);
   return snapshot;
-}
-
-SaveResult Config::save(std::string_view gameDirectory, const FileSnapshot& expected,
-                        Replace replace) const {
-  SaveTarget target;
-  SaveLock lock;
-  if (auto refused = lockTarget(gameDirectory, target, lock)) return *refused;
-  return replaceLocked(target, image_, expected, replace);
-}
-
-SaveResult updateSettings(std::string_view gameDirectory,
-                          const std::function<void(Config&)>& change) {
-  SaveTarget target;
-  SaveLock lock;
-  if (auto refused = lockTarget(gameDirectory, target, lock)) return *refused;
-  const FileSnapshot now = readSettingsFile(target.path);
-  if (now.kind == FileSnapshot::Kind::Unreadable) {
-    return saveFailure("cannot read", target.path, now.reason);
-  }
-  Config record;
-  std::copy(now.bytes.begin(), now.bytes.end(), record.image().begin());
-  change(record);
-  return replaceLocked(target, record.image(), now, Replace::IfStillAsFound);
 }
 
 }  // namespace varnidex

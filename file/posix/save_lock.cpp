@@ -1,4 +1,4 @@
-#include "config/save_lock.hpp"
+#include "file/posix/save_lock.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,0 +1,159 @@
+#include "file/posix/file_replace.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "file/temp_name.hpp"
+
+namespace varnidex {
+
+namespace {
+
+// A temp file that is closed and removed unless it was renamed into place.
+class TempFile {
+ public:
+  TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  ~TempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!gone_) ::unlink(path_.c_str());
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  // Close errors count: some file systems report a failed write only here.
+  bool close() {
+    const int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0;
+  }
+  bool renameTo(const std::string& path) {
+    gone_ = ::rename(path_.c_str(), path.c_str()) == 0;
+    return gone_;
+  }
+
+ private:
+  std::string path_;
+  int fd_;
+  bool gone_ = false;  // renamed into place
+};
+
+// A file with a mount of its own (a bind-mounted file) cannot be renamed over.
+bool isMountPoint(const std::string& path) {
+  struct statx st {};
+  return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) == 0 &&
+         (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+         (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+SaveResult saveFailure(std::string step, std::string path, int error) {
+  return SaveResult::failure(std::move(step), std::move(path), std::string(std::strerror(error)));
+}
+
+platform::Replacement failed(std::string step, std::string path, int error) {
+  return {false, saveFailure(std::move(step), std::move(path), error)};
+}
+
+// The file must be written in place instead; nothing was changed.
+platform::Replacement inPlaceInstead() {
+  return {true, {}};
+}
+
+}  // namespace
+
+bool writeAt(int fd, std::span<const std::uint8_t> bytes, std::size_t& written) {
+  written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n =
+        ::pwrite(fd, bytes.data() + written, bytes.size() - written, static_cast<off_t>(written));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Temp files of the pattern are left only by a save that was cut short:
+// every saver takes the lock before it makes one, and this runs under the
+// lock. Only regular files of the pattern go; anything else stays.
+void removeStaleTempsIn(int directory, const std::string& name) {
+  const int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* entries = ::fdopendir(fd);
+  if (entries == nullptr) {
+    ::close(fd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(entries)) {
+    struct stat st {};
+    if (isTempName(entry->d_name, name) &&
+        ::fstatat(directory, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      ::unlinkat(directory, entry->d_name, 0);
+    }
+  }
+  ::closedir(entries);
+}
+
+platform::Replacement replaceByRename(const SaveLock& lock, const SaveTarget& target,
+                                      const struct stat* old, std::span<const std::uint8_t> image) {
+  const int directory = lock.directoryFd();
+  removeStaleTempsIn(directory, target.name);
+  const std::string tempName = tempNameOf(target.name, static_cast<unsigned long>(::getpid()));
+  const std::string tempPath = target.directory + "/" + tempName;
+  // O_EXCL: never a file that is already there, nor one reached through a link.
+  const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        old ? 0600 : 0666);
+  if (fd < 0) {
+    const int error = errno;
+    // A directory this user may not write in, holding a file this user may write.
+    if (old != nullptr && (error == EACCES || error == EPERM)) return inPlaceInstead();
+    if (error == EEXIST) return failed("cannot create", tempPath, error);
+    return failed("cannot create a file in", target.directory, error);
+  }
+  TempFile temp(tempPath, fd);
+
+  if (old != nullptr) {
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) return failed("examine", tempPath, errno);
+    if (made.st_uid != old->st_uid || made.st_gid != old->st_gid) {
+      // Root keeps another user's file theirs. Another user cannot give the
+      // file away, and a rename would make it theirs: the old file is written instead.
+      if (::fchown(fd, old->st_uid, old->st_gid) != 0) {
+        if (errno != EPERM) return failed("set the owner of", tempPath, errno);
+        return inPlaceInstead();
+      }
+    }
+    if (::fchmod(fd, old->st_mode & 07777) != 0) {
+      return failed("set the permissions of", tempPath, errno);
+    }
+  }
+  std::size_t written = 0;
+  if (!writeAt(fd, image, written)) return failed("write", tempPath, errno);
+  if (::fsync(fd) != 0) return failed("flush", tempPath, errno);
+  if (!temp.close()) return failed("close", tempPath, errno);
+  if (!temp.renameTo(target.path)) {
+    const int error = errno;
+    // A bind-mounted file is busy: it is written through its mount instead.
+    if (old != nullptr && (error == EBUSY || (error == EXDEV && isMountPoint(target.path)))) {
+      return inPlaceInstead();
+    }
+    return failed("rename", tempPath, error);
+  }
+
+  // Makes the rename itself durable. The file is already replaced, so a
+  // directory that cannot be flushed does not undo the save.
+  ::fsync(directory);
+  platform::Replacement saved;
+  saved.result.outcome = SaveOutcome::Saved;
+  return saved;
+}
+
+}  // namespace varnidex

@@ -1,0 +1,234 @@
+// The settings file on a POSIX system: the path with its slash, and what a
+// save keeps of the old file (permissions, links, attributes, owner) and
+// refuses, with real files in a scratch directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "config/config.hpp"
+#include "tests/file/save_fixture.hpp"
+#include "tests/support/scratch_dir.hpp"
+
+namespace varnidex::testing_file {
+namespace {
+
+using support::entriesOf;
+using support::imageOf;
+using support::readBytes;
+using support::writeBytes;
+
+void putWord(Bytes& bytes, std::size_t offset, std::int16_t value) {
+  const auto bits = static_cast<std::uint16_t>(value);
+  bytes[offset] = static_cast<std::uint8_t>(bits & 0xFF);
+  bytes[offset + 1] = static_cast<std::uint8_t>(bits >> 8);
+}
+
+mode_t permissionsOf(const fs::path& file) {
+  struct stat st {};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+  return st.st_mode & 07777;
+}
+
+TEST(SettingsPath, IsDirectorySlashFileName) {
+  EXPECT_EQ(settingsPath("."), "./varnidex.hst");
+  EXPECT_EQ(settingsPath("/games/space"), "/games/space/varnidex.hst");
+  EXPECT_EQ(settingsPath("games/"), "games//varnidex.hst");
+  const std::string longDirectory(300, 'd');
+  EXPECT_EQ(settingsPath(longDirectory), longDirectory + "/varnidex.hst");
+}
+
+TEST_F(SettingsFile, SeventeenByteFileSplitsTheRealSettingByByte) {
+  Bytes bytes = imageOf(record);
+  bytes.resize(17);
+  bytes[16] = 0x34;
+  writeBytes(file(), bytes);
+  record.load(dir.str());
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(record.get_stargate_prop_factor()), 0x3FF3333333333334u);
+}
+
+TEST_F(SettingsFile, LoadWithoutAReadableFileKeepsTheRecordAndSaysWhatItFound) {
+  record.set_nova_delay(77);
+  const Bytes before = imageOf(record);
+  auto loadedFrom = [&](const std::string& directory) {
+    const FileSnapshot found = record.load(directory);
+    EXPECT_EQ(imageOf(record), before) << directory;
+    return found;
+  };
+
+  EXPECT_EQ(loadedFrom(dir.str()), FileSnapshot{});  // no file at all
+  EXPECT_EQ(loadedFrom((dir / "missing").string()), FileSnapshot{});
+  fs::create_directory(file());
+  FileSnapshot found = loadedFrom(dir.str());
+  EXPECT_EQ(found.kind, FileSnapshot::Kind::Unreadable);
+  EXPECT_EQ(found.reason, "not a regular file");
+  fs::remove(file());
+  ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0);  // must not wait for a writer
+  EXPECT_EQ(loadedFrom(dir.str()).reason, "not a regular file");
+  fs::remove(file());
+  writeBytes(dir / "plain", invertedDefaults(174));
+  found = loadedFrom((dir / "plain").string());  // a file where the directory should be
+  EXPECT_EQ(found.kind, FileSnapshot::Kind::Unreadable);
+  EXPECT_EQ(found.reason, "Not a directory");
+  // An empty name would otherwise mean /varnidex.hst.
+  EXPECT_EQ(loadedFrom("").kind, FileSnapshot::Kind::Unreadable);
+}
+
+TEST_F(SettingsFile, OddValuesSurviveALoadAndSaveByteForByte) {
+  Bytes original = invertedDefaults(Config::kImageSize);
+  putWord(original, 0, 7);         // stargates_enabled, a flag
+  putWord(original, 72 + 8, 5);    // cmrd_race of the Privateers
+  putWord(original, 38, -150);     // fighter_skill of the Federation
+  putWord(original, 172, -32768);  // missile_damage
+  const Bytes nan{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF4, 0x7F};  // a signalling NaN
+  std::copy(nan.begin(), nan.end(), original.begin() + 16);
+  writeBytes(file(), original);
+
+  load();
+  EXPECT_STREQ(record.stargates_enabled_text(), "yes");
+  EXPECT_EQ(record.get_stargates_enabled(), 7);
+  EXPECT_STREQ(record.cmrd_race_text(Privateers), "bad data");
+  EXPECT_EQ(record.get_fighter_skill(Federation), -150);
+  EXPECT_TRUE(std::isnan(record.get_stargate_prop_factor()));
+
+  const SaveResult result = save();
+  EXPECT_TRUE(result.saved()) << result.reason();
+  EXPECT_EQ(readBytes(file()), original);
+}
+
+TEST_F(SettingsFile, SaveCreatesAMissingFileWithTheUsualPermissions) {
+  const mode_t previous = ::umask(022);
+  const SaveResult result = save();
+  ::umask(previous);
+  ASSERT_TRUE(result.saved()) << result.reason();
+  EXPECT_EQ(readBytes(file()), imageOf(record));
+  EXPECT_EQ(permissionsOf(file()), 0644u);
+  EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"varnidex.hst"});
+}
+
+TEST_F(SettingsFile, SaveKeepsThePermissionBitsOfTheOldFile) {
+  writeBytes(file(), invertedDefaults(174));
+  fs::permissions(file(), fs::perms(0660));  // group write, which the umask would take away
+  load();
+  const mode_t previous = ::umask(022);
+  const SaveResult result = save();
+  ::umask(previous);
+  ASSERT_TRUE(result.saved()) << result.reason();
+  EXPECT_EQ(permissionsOf(file()), 0660u);
+}
+
+TEST_F(SettingsFile, SaveWorksWithALongDirectoryAndATrailingSlash) {
+  const fs::path deep = dir / std::string(70, 'a') / std::string(70, 'b');
+  fs::create_directories(deep);
+  const std::string withSlash = deep.string() + "/";
+  ASSERT_GT(withSlash.size(), 66u);
+  record.set_missile_range(321);
+
+  ASSERT_TRUE(record.save(withSlash, {}).saved());
+  Config reloaded;
+  reloaded.load(withSlash);
+  EXPECT_EQ(reloaded.get_missile_range(), 321);
+  EXPECT_EQ(readBytes(deep / "varnidex.hst"), imageOf(record));
+}
+
+TEST_F(SettingsFile, SymlinkedFileStaysALinkAndItsTargetIsReplaced) {
+  fs::create_directory(dir / "real");
+  writeBytes(dir / "real" / "target.hst", invertedDefaults(174));
+  fs::create_symlink("real/target.hst", file());
+  load();
+
+  ASSERT_TRUE(save().saved());
+
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_EQ(fs::read_symlink(file()), "real/target.hst");
+  EXPECT_EQ(readBytes(dir / "real" / "target.hst"), imageOf(record));
+  EXPECT_EQ(entriesOf(dir / "real"), std::vector<std::string>{"target.hst"});
+}
+
+TEST_F(SettingsFile, ATempNameThatIsTakenIsNamedInTheReason) {
+  const Bytes old = invertedDefaults(174);
+  writeBytes(file(), old);
+  load();
+  const fs::path temp = dir / ("varnidex.hst.tmp-" + std::to_string(::getpid()));
+  fs::create_directory(temp);
+  const SaveResult result = save();
+  EXPECT_EQ(result.outcome, SaveOutcome::Failed);
+  EXPECT_EQ(result.reason(), "cannot create " + temp.string() + ": File exists");
+  EXPECT_EQ(readBytes(file()), old);
+}
+
+// A new file would lose them (ACLs are extended attributes too), so the
+// file is written in place.
+TEST_F(SettingsFile, AFileWithExtendedAttributesKeepsThem) {
+  writeBytes(file(), invertedDefaults(174));
+  if (::setxattr(file().c_str(), "user.note", "x", 1, 0) != 0) {
+    GTEST_SKIP() << "this file system takes no user attributes: " << std::strerror(errno);
+  }
+  load();
+  record.set_nova_delay(3);
+  ASSERT_TRUE(save().saved());
+  char note[8] = {};
+  EXPECT_EQ(::getxattr(file().c_str(), "user.note", note, sizeof note), 1);
+  EXPECT_EQ(std::string(note), "x");
+  EXPECT_EQ(readBytes(file()), imageOf(record));
+}
+
+TEST_F(SettingsFile, RootKeepsTheOwnerOfAnotherUsersFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  writeBytes(file(), invertedDefaults(174));
+  ASSERT_EQ(::chown(file().c_str(), 65534, 65534), 0);
+  load();
+  record.set_nova_delay(9);
+  ASSERT_TRUE(save().saved());
+  struct stat st {};
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(readBytes(file()), imageOf(record));
+}
+
+TEST_F(SettingsFile, AFileThatCouldNotBeReadIsNotReplacedUnseenOnceItCanBe) {
+  ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0);
+  load();
+  ASSERT_EQ(loaded.kind, FileSnapshot::Kind::Unreadable);
+  fs::remove(file());
+  writeBytes(file(), invertedDefaults(174));
+  // Even a file that is readable by now: what it holds was never shown.
+  const SaveResult result = save();
+  EXPECT_EQ(result.outcome, SaveOutcome::Changed);
+  EXPECT_EQ(result.found.kind, FileSnapshot::Kind::Read);
+  EXPECT_EQ(readBytes(file()), invertedDefaults(174));
+}
+
+TEST_F(RefusedSave, WriteProtectedFileIsLeftAsItWas) {
+  const Bytes old = invertedDefaults(174);
+  writeBytes(file(), old);
+  fs::permissions(file(), fs::perms(0444));
+  expectRefused(directory(), "write-protected");
+  EXPECT_EQ(readBytes(file()), old);
+  EXPECT_EQ(permissionsOf(file()), 0444u);
+}
+
+TEST_F(RefusedSave, FifoInPlaceOfTheFileIsLeftAlone) {
+  ASSERT_EQ(::mkfifo(file().c_str(), 0644), 0);
+  expectRefused(directory(), "not a regular file");
+  EXPECT_TRUE(fs::is_fifo(file()));
+}
+
+TEST_F(RefusedSave, LinkThatLoopsIsReported) {
+  fs::create_symlink("varnidex.hst", file());
+  expectRefused(directory(), "Too many levels of symbolic links");
+  EXPECT_TRUE(fs::is_symlink(file()));
+}
+
+}  // namespace
+}  // namespace varnidex::testing_file
