@@ -75,6 +75,9 @@ int saveResult(const SaveResult& result) {
       // The file holds the new settings, but they are not safely stored.
       error("written in place, but " + result.reason());
       return kFailed;
+    case SaveOutcome::Partial:
+      error("the file holds part of the new settings: " + result.reason());
+      return kFailed;
     case SaveOutcome::Failed:
       break;
   }

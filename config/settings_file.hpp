@@ -57,6 +57,9 @@ enum class SaveOutcome : std::uint8_t {
   // The new image is in the file, written in place, but what makes it safe
   // (shortening a longer file, the flush) failed; reason() says which.
   Unfinished,
+  // A write in place failed part-way and the old bytes could not be put
+  // back: the file holds part of the new image; found is what it holds.
+  Partial,
 };
 
 struct SaveResult {
@@ -67,7 +70,7 @@ struct SaveResult {
   std::string step;
   std::string path;
   std::string error;
-  FileSnapshot found;  // Changed: the file as it stands now
+  FileSnapshot found;  // Changed, Partial: the file as it stands now
 
   // Nothing written: what failed, on what, and the system's words.
   static SaveResult failure(std::string step, std::string path, std::string error);

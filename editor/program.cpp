@@ -36,12 +36,15 @@ std::string statusText(std::string_view prefix, std::string_view head, std::stri
   return text;
 }
 
-// "Not saved: STEP PATH: ERROR", or "Written in place, but STEP PATH: ERROR"
-// when the file already holds the new settings. The path gives way first,
+// "Not saved: STEP PATH: ERROR", "Written in place, but STEP PATH: ERROR"
+// when the file already holds the new settings, or "File holds part of the
+// new settings: ..." when it holds some of them. The path gives way first,
 // then the step; the error is what must be read.
 std::string saveFailureText(const SaveResult& result) {
-  const std::string prefix =
-      result.outcome == SaveOutcome::Unfinished ? "Written in place, but " : "Not saved: ";
+  const std::string prefix = result.outcome == SaveOutcome::Unfinished ? "Written in place, but "
+                             : result.outcome == SaveOutcome::Partial
+                                 ? "File holds part of the new settings: "
+                                 : "Not saved: ";
   const std::string step = result.step.empty() ? "" : result.step + " ";
   const auto width = static_cast<std::size_t>(TextScreen::visibleColumns());
   // Room for the step, ": ", the error and at least "..." and one character of the path.
@@ -145,6 +148,11 @@ void saveAndQuit() {
       // take the editor's own write for another program's.
       fileAsRead = FileSnapshot{
           FileSnapshot::Kind::Read, {config.image().begin(), config.image().end()}, {}};
+      showStatusMessage(saveFailureText(result));
+      return;
+    case SaveOutcome::Partial:
+      // Likewise for the part that landed: F10 again writes the whole record.
+      fileAsRead = result.found;
       showStatusMessage(saveFailureText(result));
       return;
   }

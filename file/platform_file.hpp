@@ -32,8 +32,8 @@ struct FileFacts {
 class InPlaceFile {
  public:
   virtual ~InPlaceFile() = default;
-  // Writes bytes from offset 0 on; written tells how many landed, also when
-  // the write failed part-way.
+  // Writes bytes from offset 0 on, whatever was written before; written
+  // tells how many landed, also when the write failed part-way.
   virtual bool write(std::span<const std::uint8_t> bytes, std::size_t& written,
                      std::string& error) = 0;
   virtual bool size(std::uint64_t& size, std::string& error) = 0;

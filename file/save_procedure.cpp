@@ -30,12 +30,33 @@ SaveResult unfinished(std::string step, std::string path, std::string error) {
   return result;
 }
 
+// Puts back the old file's leading bytes after a write of written bytes
+// failed part-way: only the bytes that were written are written again, so a
+// limit that stopped the first write does not stop this one, and a file the
+// write made longer gets its old length back. old holds up to 174 leading
+// bytes of the file, which was length bytes long.
+bool putBack(platform::InPlaceFile& open, const FileSnapshot& old, std::uint64_t length,
+             std::size_t written, std::string& error) {
+  if (old.kind != FileSnapshot::Kind::Read) {
+    error = "what it held before is not known";
+    return false;
+  }
+  const std::size_t known = std::min(written, old.bytes.size());
+  std::size_t rewritten = 0;
+  if (!open.write(std::span(old.bytes).first(known), rewritten, error)) return false;
+  if (length < written && !open.setLength(length, error)) return false;
+  return open.flush(error);
+}
+
 // Writes image over the file's leading bytes without truncating it first:
 // one write at offset 0, then a longer file is shortened, then flushed. The
 // file is the old or the new image after a crash at any moment, and keeps its
-// links, owner, permissions and extended attributes. A failure after the
-// write is Unfinished: the file then holds the new image.
-SaveResult writeInPlace(LockedFile& file, std::span<const std::uint8_t> image) {
+// links, owner, permissions and extended attributes. A write that fails
+// part-way puts old (the file as read under the lock) back; where that fails
+// too the result is Partial. A failure after the write is Unfinished: the
+// file then holds the new image.
+SaveResult writeInPlace(LockedFile& file, std::span<const std::uint8_t> image,
+                        const FileSnapshot& old) {
   const std::string& path = file.path();
   std::string error;
   const std::unique_ptr<platform::InPlaceFile> open = file.openInPlace(error);
@@ -48,7 +69,14 @@ SaveResult writeInPlace(LockedFile& file, std::span<const std::uint8_t> image) {
   std::uint64_t size = 0;
   if (!open->size(size, error)) return fail("examine");
   std::size_t written = 0;
-  if (!open->write(image, written, error)) return fail("write");
+  if (!open->write(image, written, error)) {
+    std::string notPutBack;
+    if (written == 0 || putBack(*open, old, size, written, notPutBack)) return fail("write");
+    SaveResult partial = fail("write");
+    partial.outcome = SaveOutcome::Partial;
+    partial.found = file.read();
+    return partial;
+  }
   // From here on the file holds the new image, and a failure must say so.
   auto unfinishedAt = [&](const char* step) {
     std::string ignored;
@@ -75,22 +103,24 @@ SaveResult replaceLocked(LockedFile& file, std::span<const std::uint8_t> image,
   }
   if (!facts.protection.empty()) return SaveResult::failure("", path, facts.protection);
 
+  // What the file holds, to compare with and to put back where a write in
+  // place fails part-way.
+  FileSnapshot now = file.read();
   if (replace != Replace::Anything) {
-    FileSnapshot now = file.read();
     const bool unseen =
         replace == Replace::IfUnchanged && expected.kind == FileSnapshot::Kind::Unreadable;
     if (unseen || now != expected) {
       SaveResult changed;
       changed.outcome = SaveOutcome::Changed;
-      changed.found = std::move(now);
+      changed.found = now;
       return changed;
     }
   }
 
   const bool exists = facts.kind == FileFacts::Kind::Regular;
-  if (exists && facts.keepInPlace) return writeInPlace(file, image);
+  if (exists && facts.keepInPlace) return writeInPlace(file, image, now);
   platform::Replacement replaced = file.replaceByNewFile(image, facts);
-  if (replaced.inPlaceInstead) return writeInPlace(file, image);
+  if (replaced.inPlaceInstead) return writeInPlace(file, image, now);
   return replaced.result;
 }
 

@@ -1,6 +1,7 @@
 // The settings file through POSIX calls: reading it, finding and locking the
 // file a save writes, and writing over its leading bytes.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -95,6 +96,25 @@ class PosixInPlaceFile : public platform::InPlaceFile {
   int fd_;
 };
 
+// While a save runs, a write beyond the file-size limit (ulimit -f) fails
+// with EFBIG, which the save reports, instead of ending the program by
+// SIGXFSZ with the file half written. The programs save from one thread.
+class SizeLimitSignalIgnored {
+ public:
+  SizeLimitSignalIgnored() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, &previous_);
+  }
+  ~SizeLimitSignalIgnored() { ::sigaction(SIGXFSZ, &previous_, nullptr); }
+  SizeLimitSignalIgnored(const SizeLimitSignalIgnored&) = delete;
+  SizeLimitSignalIgnored& operator=(const SizeLimitSignalIgnored&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
 // The file a save writes, under the save lock on it and its directory.
 class PosixLockedFile : public platform::LockedFile {
  public:
@@ -149,6 +169,7 @@ class PosixLockedFile : public platform::LockedFile {
   }
 
  private:
+  SizeLimitSignalIgnored sizeLimit_;
   SaveTarget target_;
   SaveLock lock_;
   struct stat old_ {};

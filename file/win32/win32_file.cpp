@@ -271,7 +271,11 @@ class Win32InPlaceFile : public platform::InPlaceFile {
 
   bool write(std::span<const std::uint8_t> bytes, std::size_t& written,
              std::string& error) override {
-    return writeAt(file_.get(), bytes, written) || failed(error);
+    written = 0;
+    const LARGE_INTEGER start{};
+    return (SetFilePointerEx(file_.get(), start, nullptr, FILE_BEGIN) &&
+            writeAt(file_.get(), bytes, written)) ||
+           failed(error);
   }
   bool size(std::uint64_t& size, std::string& error) override {
     LARGE_INTEGER length{};

@@ -124,6 +124,49 @@ INSTANTIATE_TEST_SUITE_P(
                     Injection{"Rename", "rename,renameat,renameat2", "EPERM", "rename "}),
     [](const testing::TestParamInfo<Injection>& row) { return std::string(row.param.name); });
 
+// A file-size limit below 174 bytes stops a write part-way: the program
+// does not die of SIGXFSZ, and a write in place puts the old bytes back.
+struct SizeLimitCase {
+  const char* name;
+  bool hardLinked;    // written in place
+  bool putBackFails;  // the write that puts the old bytes back fails as well
+  const char* reason;
+};
+
+class SizeLimit : public FailedSave, public testing::WithParamInterface<SizeLimitCase> {};
+
+TEST_P(SizeLimit, StopsTheSaveWithAReasonAndLeavesNoMix) {
+  ASSERT_TRUE(haveTool("prlimit")) << "this test needs prlimit (Debian package util-linux)";
+  const SizeLimitCase& limit = GetParam();
+  if (limit.hardLinked) fs::create_hard_link(settingsFile(), dir / "other.hst");
+  std::string command = "exec prlimit --fsize=100 ";
+  if (limit.putBackFails) {
+    ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
+    // Its first write stops at 100 bytes, its second fails: the third puts back.
+    command += kUnderStrace.substr(5) + "-o /dev/null -P " + shellQuoted(settingsFile()) +
+               " -e inject=pwrite64:error=EIO:when=3 ";
+  }
+  const Finished run = runShell(command + probeCommand());
+  expectFailure(run, limit.reason);
+  if (limit.putBackFails) {
+    EXPECT_NE(readBytes(settingsFile()), oldFile);
+    return;
+  }
+  EXPECT_EQ(readBytes(settingsFile()), oldFile);
+  EXPECT_TRUE(tempFiles().empty());
+  if (limit.hardLinked) {
+    EXPECT_EQ(readBytes(dir / "other.hst"), oldFile);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, SizeLimit,
+    testing::Values(SizeLimitCase{"ByRename", false, false, "File too large"},
+                    SizeLimitCase{"InPlace", true, false, "write "},
+                    SizeLimitCase{"InPlaceNotPutBack", true, true,
+                                  "the file holds part of the new settings: write "}),
+    [](const testing::TestParamInfo<SizeLimitCase>& row) { return std::string(row.param.name); });
+
 TEST_F(FailedSave, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveSucceeds) {
   ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
   const std::string killAtRename = "-o /dev/null -P " + tempFileInShell() +
