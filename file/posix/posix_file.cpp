@@ -54,6 +54,41 @@ std::string systemWords() {
   return std::strerror(errno);
 }
 
+// Whether a read takes the shared lock that saves exclude.
+enum class Sharing : std::uint8_t { Locked, Unlocked };
+
+FileSnapshot readFile(const std::string& path, Sharing sharing) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? FileSnapshot{} : FileSnapshot::unreadable(systemWords());
+  FileSnapshot snapshot;
+  struct stat st {};
+  std::string lockError;
+  if (::fstat(fd, &st) != 0) {
+    snapshot = FileSnapshot::unreadable(systemWords());
+  } else if (!S_ISREG(st.st_mode)) {
+    snapshot = FileSnapshot::unreadable("not a regular file");
+  } else if (sharing == Sharing::Locked && !lockForReading(fd, lockError)) {
+    snapshot = FileSnapshot::unreadable("cannot lock it for reading: " + lockError);
+  } else {
+    snapshot.kind = FileSnapshot::Kind::Read;
+    snapshot.bytes.resize(Config::kImageSize);
+    std::size_t done = 0;
+    while (done < snapshot.bytes.size()) {
+      const ssize_t n = ::read(fd, snapshot.bytes.data() + done, snapshot.bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        snapshot = FileSnapshot::unreadable(systemWords());
+        break;
+      }
+      if (n == 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (snapshot.kind == FileSnapshot::Kind::Read) snapshot.bytes.resize(done);
+  }
+  ::close(fd);
+  return snapshot;
+}
+
 // The settings file opened for a write over its leading bytes.
 class PosixInPlaceFile : public platform::InPlaceFile {
  public:
@@ -150,7 +185,8 @@ class PosixLockedFile : public platform::LockedFile {
     return facts;
   }
 
-  FileSnapshot read() override { return readSettingsFile(target_.path); }
+  // This saver's own lock excludes the shared one of readers.
+  FileSnapshot read() override { return readFile(target_.path, Sharing::Unlocked); }
 
   void removeStaleTemps() override { removeStaleTempsIn(lock_.directoryFd(), target_.name); }
 
@@ -202,32 +238,7 @@ std::unique_ptr<LockedFile> lockSettingsFile(const std::string& settingsFile, Sa
 }  // namespace platform
 
 FileSnapshot readSettingsFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? FileSnapshot{} : FileSnapshot::unreadable(systemWords());
-  FileSnapshot snapshot;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    snapshot = FileSnapshot::unreadable(systemWords());
-  } else if (!S_ISREG(st.st_mode)) {
-    snapshot = FileSnapshot::unreadable("not a regular file");
-  } else {
-    snapshot.kind = FileSnapshot::Kind::Read;
-    snapshot.bytes.resize(Config::kImageSize);
-    std::size_t done = 0;
-    while (done < snapshot.bytes.size()) {
-      const ssize_t n = ::read(fd, snapshot.bytes.data() + done, snapshot.bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        snapshot = FileSnapshot::unreadable(systemWords());
-        break;
-      }
-      if (n == 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    if (snapshot.kind == FileSnapshot::Kind::Read) snapshot.bytes.resize(done);
-  }
-  ::close(fd);
-  return snapshot;
+  return readFile(path, Sharing::Locked);
 }
 
 }  // namespace varnidex

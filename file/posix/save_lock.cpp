@@ -21,9 +21,9 @@ constexpr auto kLongestWait = std::chrono::seconds(10);
 
 // Polled rather than waited for, so that a saver that was stopped while it
 // held the lock gives the others a clear failure instead of a hang.
-bool waitForLock(int fd, Clock::time_point giveUp, std::string& error) {
+bool waitForLock(int fd, Clock::time_point giveUp, std::string& error, int kind = LOCK_EX) {
   auto pause = std::chrono::microseconds(500);
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  while (::flock(fd, kind | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) {
       error = std::strerror(errno);
@@ -54,6 +54,12 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 }
 
 }  // namespace
+
+bool lockForReading(int fd, std::string& error) {
+  if (waitForLock(fd, Clock::now() + kLongestWait, error, LOCK_SH)) return true;
+  // A file system without flock has no saver to wait for either.
+  return errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
+}
 
 SaveLock::~SaveLock() {
   release();

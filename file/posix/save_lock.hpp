@@ -51,4 +51,11 @@ class SaveLock {
   int file_ = -1;
 };
 
+// Takes a shared flock on fd, the settings file opened for reading, which
+// every save's exclusive lock on the file excludes: a reader never sees a
+// write in place half done. Waits 10 seconds at most, like a saver; false,
+// with the reason in error, when the lock could not be had. Closing fd
+// drops it.
+bool lockForReading(int fd, std::string& error);
+
 }  // namespace varnidex

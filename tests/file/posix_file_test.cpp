@@ -1,7 +1,9 @@
 // The settings file on a POSIX system: the path with its slash, and what a
 // save keeps of the old file (permissions, links, attributes, owner) and
 // refuses, with real files in a scratch directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <string>
 
 #include "config/config.hpp"
@@ -194,6 +197,23 @@ TEST_F(SettingsFile, RootKeepsTheOwnerOfAnotherUsersFile) {
   EXPECT_EQ(st.st_uid, 65534u);
   EXPECT_EQ(st.st_gid, 65534u);
   EXPECT_EQ(readBytes(file()), imageOf(record));
+}
+
+// A save holds an exclusive lock on the file while it writes in place; the
+// programs' own reads wait for it, so none sees half of a write.
+TEST_F(SettingsFile, AReadWaitsForTheSaveThatHoldsTheFile) {
+  const Bytes before = invertedDefaults(174);
+  writeBytes(file(), before);
+  const int saver = ::open(file().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(saver, 0);
+  ASSERT_EQ(::flock(saver, LOCK_EX), 0);
+  std::future<FileSnapshot> read =
+      std::async(std::launch::async, [&] { return readSettingsFile(file().string()); });
+  EXPECT_EQ(read.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  const Bytes after = imageOf(Config{});
+  ASSERT_EQ(::pwrite(saver, after.data(), after.size(), 0), 174);
+  ::close(saver);  // the save ends
+  EXPECT_EQ(read.get().bytes, after);
 }
 
 TEST_F(SettingsFile, AFileThatCouldNotBeReadIsNotReplacedUnseenOnceItCanBe) {
