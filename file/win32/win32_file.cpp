@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +36,10 @@ class Handle {
   Handle& operator=(const Handle&) = delete;
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
   HANDLE get() const { return handle_; }
+  void reset(HANDLE handle) {
+    close();
+    handle_ = handle;
+  }
   // False, with the reason in GetLastError, where closing failed.
   bool close() {
     if (!valid()) return true;
@@ -59,6 +64,53 @@ platform::Replacement failed(std::string step, std::string path, DWORD error) {
 platform::Replacement inPlaceInstead() {
   return {true, {}};
 }
+
+// The byte that a save locks exclusively and a reader shares, far beyond the
+// end of any settings file: Windows' byte-range locks are mandatory, and a
+// lock on the bytes themselves would stop the save's own write in place.
+OVERLAPPED lockedByte() {
+  OVERLAPPED where{};
+  where.Offset = 0;
+  where.OffsetHigh = 0x7FFFFFFF;
+  return where;
+}
+
+// Locks the byte of file, waiting until deadline (GetTickCount64) at most.
+// Polled, so that a saver that stopped while it held the lock gives a clear
+// failure instead of a hang.
+bool lockFileByte(HANDLE file, bool exclusive, ULONGLONG deadline, std::string& error) {
+  DWORD pause = 1;
+  for (;;) {
+    OVERLAPPED where = lockedByte();
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (LockFileEx(file, flags, 0, 1, 0, &where)) return true;
+    const DWORD failure = GetLastError();
+    if (failure != ERROR_LOCK_VIOLATION && failure != ERROR_IO_PENDING) {
+      error = systemMessage(failure);
+      return false;
+    }
+    if (GetTickCount64() >= deadline) {
+      error = "another save has held it for 10 seconds";
+      return false;
+    }
+    Sleep(pause);
+    pause = std::min<DWORD>(pause * 2, 8);
+  }
+}
+
+void unlockFileByte(HANDLE file) {
+  OVERLAPPED where = lockedByte();
+  UnlockFileEx(file, 0, 1, 0, &where);
+}
+
+// The system's index of the file a handle is open on.
+std::optional<std::uint64_t> fileIndexOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file, &information)) return std::nullopt;
+  return (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+}
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // The folder part of a path, as the user wrote it: "C:\" stays the root of
 // drive C, not the current folder of that drive.
@@ -220,6 +272,16 @@ class TempFile {
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
     return moved_;
   }
+  // Puts the temp file in the place of the file at path, which keeps what
+  // that file is: its security, attributes, alternate data streams,
+  // encryption and compression. False, with the reason in GetLastError, when
+  // the replaced file is as it was.
+  bool replace(const std::wstring& path) {
+    moved_ = ReplaceFileW(path.c_str(), path_.c_str(), nullptr,
+                          REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                          nullptr) != FALSE;
+    return moved_;
+  }
 
  private:
   std::wstring path_;
@@ -232,11 +294,29 @@ class TempFile {
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-// Writes image to a temp file beside the target, flushes it and moves it over
-// the target with write-through. Where the directory may not be written in
-// but the file may, the file is to be written in place instead.
+// Whether a replacement failed because another program holds the file open
+// without letting it be deleted (most programs open files so).
+bool heldOpen(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_USER_MAPPED_FILE ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+// Writes image to a temp file beside the target, flushes it and puts it in
+// the target's place: ReplaceFileW over an old file, a move with
+// write-through where there is none or where the file system cannot replace.
+// Where the directory may not be written in but the file may, or another
+// program holds the file open, the file is to be written in place instead.
+// beforeReplace runs right before the temp file takes the target's place.
 platform::Replacement replaceByMove(const SaveTarget& target, std::optional<DWORD> oldAttributes,
-                                    std::span<const std::uint8_t> image) {
+                                    std::span<const std::uint8_t> image,
+                                    const std::function<void()>& beforeReplace) {
+  if (oldAttributes) {
+    // Asked first: a failed ReplaceFileW may leave files of its own behind.
+    Handle deletable(CreateFileW(target.widePath().c_str(), DELETE, kShareAll, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!deletable.valid() && heldOpen(GetLastError())) return inPlaceInstead();
+  }
   removeStaleTemps(target);
   const std::string tempText =
       target.beside(tempNameOf(narrow(target.name), GetCurrentProcessId()));
@@ -258,10 +338,65 @@ platform::Replacement replaceByMove(const SaveTarget& target, std::optional<DWOR
   if (oldAttributes && !SetFileAttributesW(tempPath.c_str(), *oldAttributes & kKeptAttributes)) {
     return failed("set the attributes of", tempText, GetLastError());
   }
-  if (!temp.moveTo(target.widePath())) return failed("rename", tempText, GetLastError());
+  beforeReplace();
+  if (oldAttributes && !temp.replace(target.widePath())) {
+    const DWORD error = GetLastError();
+    if (heldOpen(error)) return inPlaceInstead();
+    // ERROR_UNABLE_TO_MOVE_REPLACEMENT: the old file stands, and so does the temp file.
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) return failed("rename", tempText, error);
+    // A file system that cannot replace may still move.
+    if (!temp.moveTo(target.widePath())) {
+      const DWORD moveError = GetLastError();
+      if (heldOpen(moveError)) return inPlaceInstead();
+      return failed("rename", tempText, moveError);
+    }
+  } else if (!oldAttributes && !temp.moveTo(target.widePath())) {
+    return failed("rename", tempText, GetLastError());
+  }
   platform::Replacement saved;
   saved.result.outcome = SaveOutcome::Saved;
   return saved;
+}
+
+// Up to 174 leading bytes of the file at path. A shared read takes the
+// shared lock of the file's byte that every save's exclusive lock excludes,
+// so that it never sees a write in place half done.
+FileSnapshot readFile(const std::string& path, bool shared) {
+  const std::wstring wide = win32Path(path);
+  Handle file(CreateFileW(wide.c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FileSnapshot{};
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return FileSnapshot::unreadable("not a regular file");
+    }
+    return FileSnapshot::unreadable(systemMessage(error));
+  }
+  // Only a file on disk is read: a pipe or a device would block or never end.
+  if (GetFileType(file.get()) != FILE_TYPE_DISK)
+    return FileSnapshot::unreadable("not a regular file");
+  std::string lockError;
+  if (shared && !lockFileByte(file.get(), false, GetTickCount64() + kLongestWait, lockError)) {
+    return FileSnapshot::unreadable("cannot lock it for reading: " + lockError);
+  }
+  FileSnapshot snapshot;
+  snapshot.kind = FileSnapshot::Kind::Read;
+  snapshot.bytes.resize(Config::kImageSize);
+  std::size_t done = 0;
+  while (done < snapshot.bytes.size()) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), snapshot.bytes.data() + done,
+                  static_cast<DWORD>(snapshot.bytes.size() - done), &got, nullptr)) {
+      return FileSnapshot::unreadable(systemMessage(GetLastError()));
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  snapshot.bytes.resize(done);
+  return snapshot;
 }
 
 // The settings file opened for a write over its leading bytes.
@@ -306,8 +441,37 @@ class Win32InPlaceFile : public platform::InPlaceFile {
 class Win32LockedFile : public platform::LockedFile {
  public:
   explicit Win32LockedFile(SaveTarget target) : target_(std::move(target)) {}
+  ~Win32LockedFile() override { releaseFile(); }
+  Win32LockedFile(const Win32LockedFile&) = delete;
+  Win32LockedFile& operator=(const Win32LockedFile&) = delete;
 
   SaveLock& lock() { return lock_; }
+
+  // Locks the byte of the file itself, after the directory's mutex: that
+  // keeps out the savers that reach the same file through another name (a
+  // hard link in another directory) and the readers. A file that is not
+  // there, or cannot be opened, is not locked; the checks of the save deal
+  // with it. Taken again when the file was replaced while waiting for it.
+  bool lockFile(ULONGLONG deadline, std::string& error) {
+    for (;;) {
+      file_.reset(CreateFileW(target_.widePath().c_str(), GENERIC_READ, kShareAll, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      if (!file_.valid()) return true;
+      if (!lockFileByte(file_.get(), true, deadline, error)) {
+        file_.close();
+        return false;
+      }
+      Handle now(CreateFileW(target_.widePath().c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+      const std::optional<std::uint64_t> locked = fileIndexOf(file_.get());
+      if (!now.valid() || (locked && locked == fileIndexOf(now.get()))) return true;
+      releaseFile();
+      if (GetTickCount64() >= deadline) {
+        error = "it is replaced over and over";
+        return false;
+      }
+    }
+  }
   const SaveTarget& target() const { return target_; }
   const std::string& path() const override { return target_.path; }
 
@@ -339,7 +503,8 @@ class Win32LockedFile : public platform::LockedFile {
     return facts;
   }
 
-  FileSnapshot read() override { return readSettingsFile(target_.path); }
+  // This saver's own lock excludes the shared one of readers.
+  FileSnapshot read() override { return readFile(target_.path, false); }
 
   void removeStaleTemps() override { varnidex::removeStaleTemps(target_); }
 
@@ -349,7 +514,9 @@ class Win32LockedFile : public platform::LockedFile {
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-      error = systemMessage(GetLastError());
+      const DWORD failure = GetLastError();
+      error = failure == ERROR_SHARING_VIOLATION ? "another program has it open"
+                                                 : systemMessage(failure);
       return nullptr;
     }
     return std::make_unique<Win32InPlaceFile>(file);
@@ -358,12 +525,30 @@ class Win32LockedFile : public platform::LockedFile {
   platform::Replacement replaceByNewFile(std::span<const std::uint8_t> image,
                                          const platform::FileFacts& facts) override {
     const bool exists = facts.kind == platform::FileFacts::Kind::Regular;
-    return replaceByMove(target_, exists ? std::optional<DWORD>(attributes_) : std::nullopt, image);
+    // The lock's own handle would stop the replacement; the directory's
+    // mutex still keeps the other savers out, and the old file is only read
+    // from here on. Where the file is written in place after all, it is
+    // locked again.
+    platform::Replacement replaced =
+        replaceByMove(target_, exists ? std::optional<DWORD>(attributes_) : std::nullopt, image,
+                      [this] { releaseFile(); });
+    std::string ignored;
+    if (replaced.inPlaceInstead && !file_.valid()) {
+      lockFile(GetTickCount64() + kLongestWait, ignored);
+    }
+    return replaced;
   }
 
  private:
+  void releaseFile() {
+    if (!file_.valid()) return;
+    unlockFileByte(file_.get());
+    file_.close();
+  }
+
   SaveTarget target_;
   SaveLock lock_;
+  Handle file_{INVALID_HANDLE_VALUE};
   DWORD attributes_ = INVALID_FILE_ATTRIBUTES;
 };
 
@@ -391,11 +576,16 @@ std::unique_ptr<LockedFile> lockSettingsFile(const std::string& settingsFile, Sa
   target.path = path;
   target.directory = directoryOf(path);
   target.name = widen(path.substr(path.find_last_of("\\/") + 1));
+  const ULONGLONG deadline = GetTickCount64() + kLongestWait;
   auto file = std::make_unique<Win32LockedFile>(std::move(target));
   std::string step;
   std::string error;
   if (!file->lock().take(file->target(), step, error)) {
     failure = SaveResult::failure(step, file->target().directory, error);
+    return nullptr;
+  }
+  if (!file->lockFile(deadline, error)) {
+    failure = SaveResult::failure("cannot lock", file->target().path, error);
     return nullptr;
   }
   return file;
@@ -404,37 +594,7 @@ std::unique_ptr<LockedFile> lockSettingsFile(const std::string& settingsFile, Sa
 }  // namespace platform
 
 FileSnapshot readSettingsFile(const std::string& path) {
-  const std::wstring wide = win32Path(path);
-  Handle file(CreateFileW(wide.c_str(), GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return FileSnapshot{};
-    const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return FileSnapshot::unreadable("not a regular file");
-    }
-    return FileSnapshot::unreadable(systemMessage(error));
-  }
-  // Only a file on disk is read: a pipe or a device would block or never end.
-  if (GetFileType(file.get()) != FILE_TYPE_DISK)
-    return FileSnapshot::unreadable("not a regular file");
-  FileSnapshot snapshot;
-  snapshot.kind = FileSnapshot::Kind::Read;
-  snapshot.bytes.resize(Config::kImageSize);
-  std::size_t done = 0;
-  while (done < snapshot.bytes.size()) {
-    DWORD got = 0;
-    if (!ReadFile(file.get(), snapshot.bytes.data() + done,
-                  static_cast<DWORD>(snapshot.bytes.size() - done), &got, nullptr)) {
-      return FileSnapshot::unreadable(systemMessage(GetLastError()));
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  snapshot.bytes.resize(done);
-  return snapshot;
+  return readFile(path, true);
 }
 
 }  // namespace varnidex

@@ -141,5 +141,91 @@ TEST_F(SettingsFile, ConcurrentUpdatesAllLand) {
   EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"varnidex.hst"});
 }
 
+// The system's identity of a file: the same file before and after a write in place.
+std::uint64_t fileIndex(const fs::path& file) {
+  HANDLE handle = CreateFileW(file.wstring().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  BY_HANDLE_FILE_INFORMATION information{};
+  GetFileInformationByHandle(handle, &information);
+  CloseHandle(handle);
+  return (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+}
+
+// Most programs open a file without letting it be deleted, so it cannot be
+// replaced while they hold it: the save writes it in place where it may be
+// written, and otherwise says that another program has it open.
+TEST_F(SettingsFile, AFileAnotherProgramHoldsOpenIsWrittenInPlaceOrNamed) {
+  const struct {
+    const char* name;
+    DWORD sharing;  // what the other program lets others do
+    bool saved;
+  } holders[] = {
+      {"sharing reads and writes", FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+      {"sharing reads only", FILE_SHARE_READ, false},
+  };
+  for (const auto& holder : holders) {
+    SCOPED_TRACE(holder.name);
+    writeBytes(file(), invertedDefaults(174));
+    const std::uint64_t before = fileIndex(file());
+    load();
+    record.set_nova_delay(static_cast<std::int16_t>(holder.sharing));
+    HANDLE held = CreateFileW(file().wstring().c_str(), GENERIC_READ, holder.sharing, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const SaveResult result = save();
+    CloseHandle(held);
+    if (holder.saved) {
+      ASSERT_TRUE(result.saved()) << result.reason();
+      EXPECT_EQ(readBytes(file()), imageOf(record));
+      EXPECT_EQ(fileIndex(file()), before);
+    } else {
+      EXPECT_EQ(result.outcome, SaveOutcome::Failed);
+      EXPECT_EQ(result.reason(), "cannot open " + utf8(file()) + ": another program has it open");
+      EXPECT_EQ(readBytes(file()), invertedDefaults(174));
+    }
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{"varnidex.hst"});
+  }
+}
+
+// The same file through two game directories (a hard link): savers through
+// both names count up settings of their own, each reading, changing and
+// writing under the lock, while a reader loads: no count is lost, and no
+// load fails.
+TEST_F(SettingsFile, SavesThroughTwoNamesOfOneFileAllLand) {
+  fs::create_directory(dir / "one");
+  fs::create_directory(dir / "two");
+  writeBytes(dir / "one" / "varnidex.hst", imageOf(Config{}));
+  fs::create_hard_link(dir / "one" / "varnidex.hst", dir / "two" / "varnidex.hst");
+  constexpr int kRounds = 40;
+  const std::string names[] = {utf8(dir / "one"), utf8(dir / "two")};
+  std::vector<std::string> failures(3);
+  std::vector<std::thread> threads;
+  for (std::size_t saver = 0; saver < 2; ++saver) {
+    threads.emplace_back([&, saver] {
+      const auto race = static_cast<Race>(saver + 1);
+      for (int round = 0; round < kRounds; ++round) {
+        const SaveResult result = updateSettings(names[saver], [&](Config& c) {
+          c.set_fighter_skill(race, static_cast<std::int16_t>(c.get_fighter_skill(race) + 1));
+        });
+        if (!result.saved()) failures[saver] = result.reason();
+      }
+    });
+  }
+  threads.emplace_back([&] {
+    for (int round = 0; round < kRounds; ++round) {
+      Config read;
+      const FileSnapshot found = read.load(names[round % 2]);
+      if (found.kind != FileSnapshot::Kind::Read) failures[2] = found.reason;
+    }
+  });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, std::vector<std::string>(3));
+  Config saved;
+  saved.load(names[0]);
+  const Config defaults;
+  EXPECT_EQ(saved.get_fighter_skill(Federation), defaults.get_fighter_skill(Federation) + kRounds);
+  EXPECT_EQ(saved.get_fighter_skill(Lizards), defaults.get_fighter_skill(Lizards) + kRounds);
+}
+
 }  // namespace
 }  // namespace varnidex::testing_file
