@@ -69,7 +69,9 @@ int saveResult(const SaveResult& result) {
     case SaveOutcome::Saved:
       return kSuccess;
     case SaveOutcome::Changed:
-      error("not saved: another program changed the file while it was being saved");
+      error(result.found.kind == FileSnapshot::Kind::Missing
+                ? "not saved: another program deleted the file while it was being saved"
+                : "not saved: another program changed the file while it was being saved");
       return kFailed;
     case SaveOutcome::Unfinished:
       // The file holds the new settings, but they are not safely stored.

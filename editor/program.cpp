@@ -28,12 +28,15 @@ std::optional<FileSnapshot> replaceOffered;
 // Fitted to the columns the terminal shows now, then blank to the end of
 // the row: "HEAD: TAIL", where the head gives way from the left before the
 // tail, which must be read. A later resize does not fit it again.
-std::string statusText(std::string_view prefix, std::string_view head, std::string_view tail) {
-  const auto width = static_cast<std::size_t>(TextScreen::visibleColumns());
-  std::string text = fitPathMessage(prefix, head, tail, width);
+std::string blankToTheEnd(std::string text) {
   const std::size_t length = utf8::length(text);
   if (length < kScreenColumns) text.append(kScreenColumns - length, ' ');
   return text;
+}
+
+std::string statusText(std::string_view prefix, std::string_view head, std::string_view tail) {
+  const auto width = static_cast<std::size_t>(TextScreen::visibleColumns());
+  return blankToTheEnd(fitPathMessage(prefix, head, tail, width));
 }
 
 // "Not saved: STEP PATH: ERROR", "Written in place, but STEP PATH: ERROR"
@@ -54,12 +57,27 @@ std::string saveFailureText(const SaveResult& result) {
   return statusText(prefix, step + result.path, result.error);
 }
 
+// "varnidex.hst was changed by another program: F10 replaces it, Esc leaves
+// unsaved". Where that is too wide, the file's name goes first and then
+// words of the keys, so that the reason stays whole before the keys.
 std::string replaceQuestion(const FileSnapshot& found) {
-  const std::string name(kSettingsFileName);
-  const char* what = found.kind == FileSnapshot::Kind::Unreadable
-                         ? " could not be read"
-                         : " was changed by another program";
-  return statusText("", name + what, "F10 replaces it, Esc leaves unsaved");
+  // What happened to the file, after its name and on its own.
+  const auto [what, reason] =
+      found.kind == FileSnapshot::Kind::Unreadable
+          ? std::pair{"could not be read", "Could not be read"}
+      : found.kind == FileSnapshot::Kind::Missing
+          ? std::pair{"was deleted by another program", "Deleted by another program"}
+          : std::pair{"was changed by another program", "Changed by another program"};
+  const std::string forms[] = {
+      std::string(kSettingsFileName) + " " + what + ": F10 replaces it, Esc leaves unsaved",
+      std::string(reason) + ": F10 replaces it, Esc leaves unsaved",
+      std::string(reason) + ": F10 replaces, Esc leaves",
+  };
+  const auto width = static_cast<std::size_t>(TextScreen::visibleColumns());
+  for (const std::string& form : forms) {
+    if (utf8::length(form) <= width) return blankToTheEnd(form);
+  }
+  return blankToTheEnd(std::string(utf8::prefix(forms[2], width)));
 }
 
 // Covers the status row with text, bright white on red, until the next key.

@@ -106,6 +106,12 @@ SaveResult replaceLocked(LockedFile& file, std::span<const std::uint8_t> image,
   // What the file holds, to compare with and to put back where a write in
   // place fails part-way.
   FileSnapshot now = file.read();
+  // A file that could be read before and cannot now did not change: the
+  // read failed, and says why.
+  if (replace != Replace::Anything && now.kind == FileSnapshot::Kind::Unreadable &&
+      expected.kind != FileSnapshot::Kind::Unreadable) {
+    return SaveResult::failure("cannot read", path, now.reason);
+  }
   if (replace != Replace::Anything) {
     const bool unseen =
         replace == Replace::IfUnchanged && expected.kind == FileSnapshot::Kind::Unreadable;

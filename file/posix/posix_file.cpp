@@ -175,7 +175,8 @@ class PosixLockedFile : public platform::LockedFile {
     if ((old_.st_mode & 0222) == 0) {
       facts.protection = protectedFile + std::strerror(EACCES);
     } else if (::access(target_.path.c_str(), W_OK) != 0) {
-      facts.protection = protectedFile + systemWords();
+      // A read-only file system is no property of the file.
+      facts.protection = errno == EROFS ? systemWords() : protectedFile + systemWords();
     }
     // A rename would give the other names of a hard-linked file the old bytes.
     // A saver without the directory lock makes no temp file, which a saver with

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         SaveFault{"MissingDirectory", Setup::MissingDirectory, nullptr,
                   "cannot open the directory ", "/missing: No such file or directory"},
         SaveFault{"ReadOnlyDirectory", Setup::ReadOnlyDirectory, nullptr, "",
-                  "/varnidex.hst: the file is write-protected: Read-only file system"},
+                  "/varnidex.hst: Read-only file system"},
         SaveFault{"FullDisk", Setup::FullDisk, nullptr, "write ", ": No space left on device"},
         SaveFault{"FailingWrite", Setup::Injected, "pwrite64:error=EIO", "write ",
                   ": Input/output error"},

@@ -167,6 +167,22 @@ INSTANTIATE_TEST_SUITE_P(
                                   "the file holds part of the new settings: write "}),
     [](const testing::TestParamInfo<SizeLimitCase>& row) { return std::string(row.param.name); });
 
+// The read under the lock fails (its open, or the read itself): the save
+// says so, and does not take the failure for another program's change.
+TEST_F(FailedSave, AReadErrorUnderTheLockIsNamed) {
+  ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
+  // Calls on the file: the load's open and read, the lock's open, then the
+  // save's open and read.
+  for (const char* inject : {"read:error=EIO:when=2", "openat:error=EIO:when=3"}) {
+    SCOPED_TRACE(inject);
+    const std::string strace =
+        "-o /dev/null -P " + shellQuoted(settingsFile()) + " -e inject=" + inject + " ";
+    expectFailure(runShell(kUnderStrace + strace + probeCommand()),
+                  "cannot read " + settingsFile().string() + ": Input/output error");
+    expectOldFileKept();
+  }
+}
+
 TEST_F(FailedSave, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveSucceeds) {
   ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
   const std::string killAtRename = "-o /dev/null -P " + tempFileInShell() +
