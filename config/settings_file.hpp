@@ -27,6 +27,9 @@ struct FileSnapshot {
   Kind kind = Kind::Missing;
   std::vector<std::uint8_t> bytes;  // up to 174 leading bytes, when Read
   std::string reason;               // the system's words, when Unreadable
+  // The file's whole length, when Read: bytes appended beyond the 174 that
+  // are read are a change too.
+  std::uint64_t length = 0;
 
   // A file that is there but could not be read, and why.
   static FileSnapshot unreadable(std::string reason);
@@ -70,7 +73,7 @@ struct SaveResult {
   std::string step;
   std::string path;
   std::string error;
-  FileSnapshot found;  // Changed, Partial: the file as it stands now
+  FileSnapshot found;  // Changed, Unfinished, Partial: the file as it stands now
 
   // Nothing written: what failed, on what, and the system's words.
   static SaveResult failure(std::string step, std::string path, std::string error);

@@ -162,14 +162,9 @@ void saveAndQuit() {
       showStatusMessage(saveFailureText(result));
       return;
     case SaveOutcome::Unfinished:
-      // The file holds what was written: F10 again tries again, and does not
-      // take the editor's own write for another program's.
-      fileAsRead = FileSnapshot{
-          FileSnapshot::Kind::Read, {config.image().begin(), config.image().end()}, {}};
-      showStatusMessage(saveFailureText(result));
-      return;
     case SaveOutcome::Partial:
-      // Likewise for the part that landed: F10 again writes the whole record.
+      // The file holds what was written, all or part of it: F10 again tries
+      // again, and does not take the editor's own write for another program's.
       fileAsRead = result.found;
       showStatusMessage(saveFailureText(result));
       return;

@@ -78,16 +78,19 @@ SaveResult writeInPlace(LockedFile& file, std::span<const std::uint8_t> image,
     return partial;
   }
   // From here on the file holds the new image, and a failure must say so.
+  // What it holds is the program's own save, not another program's change.
   auto unfinishedAt = [&](const char* step) {
     std::string ignored;
     open->close(ignored);
-    return unfinished(step, path, error);
+    SaveResult result = unfinished(step, path, error);
+    result.found = file.read();
+    return result;
   };
   if (size > image.size() && !open->setLength(image.size(), error)) {
     return unfinishedAt("could not shorten");
   }
   if (!open->flush(error)) return unfinishedAt("could not flush");
-  if (!open->close(error)) return unfinished("could not close", path, error);
+  if (!open->close(error)) return unfinishedAt("could not close");
   return savedResult();
 }
 
@@ -123,6 +126,8 @@ SaveResult replaceLocked(LockedFile& file, std::span<const std::uint8_t> image,
     }
   }
 
+  // Left only by saves cut short: every saver holds the lock before it makes one.
+  file.removeStaleTemps();
   const bool exists = facts.kind == FileFacts::Kind::Regular;
   if (exists && facts.keepInPlace) return writeInPlace(file, image, now);
   platform::Replacement replaced = file.replaceByNewFile(image, facts);

@@ -105,7 +105,6 @@ void removeStaleTempsIn(int directory, const std::string& name) {
 platform::Replacement replaceByRename(const SaveLock& lock, const SaveTarget& target,
                                       const struct stat* old, std::span<const std::uint8_t> image) {
   const int directory = lock.directoryFd();
-  removeStaleTempsIn(directory, target.name);
   const std::string tempName = tempNameOf(target.name, static_cast<unsigned long>(::getpid()));
   const std::string tempPath = target.directory + "/" + tempName;
   // O_EXCL: never a file that is already there, nor one reached through a link.
@@ -131,12 +130,14 @@ platform::Replacement replaceByRename(const SaveLock& lock, const SaveTarget& ta
         return inPlaceInstead();
       }
     }
-    if (::fchmod(fd, old->st_mode & 07777) != 0) {
-      return failed("set the permissions of", tempPath, errno);
-    }
   }
   std::size_t written = 0;
   if (!writeAt(fd, image, written)) return failed("write", tempPath, errno);
+  // After the write: a write by anyone but root clears the set-user-ID and
+  // set-group-ID bits.
+  if (old != nullptr && ::fchmod(fd, old->st_mode & 07777) != 0) {
+    return failed("set the permissions of", tempPath, errno);
+  }
   if (::fsync(fd) != 0) return failed("flush", tempPath, errno);
   if (!temp.close()) return failed("close", tempPath, errno);
   if (!temp.renameTo(target.path)) {

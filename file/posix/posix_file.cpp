@@ -83,7 +83,10 @@ FileSnapshot readFile(const std::string& path, Sharing sharing) {
       if (n == 0) break;
       done += static_cast<std::size_t>(n);
     }
-    if (snapshot.kind == FileSnapshot::Kind::Read) snapshot.bytes.resize(done);
+    if (snapshot.kind == FileSnapshot::Kind::Read) {
+      snapshot.bytes.resize(done);
+      snapshot.length = static_cast<std::uint64_t>(st.st_size);
+    }
   }
   ::close(fd);
   return snapshot;
@@ -92,7 +95,10 @@ FileSnapshot readFile(const std::string& path, Sharing sharing) {
 // The settings file opened for a write over its leading bytes.
 class PosixInPlaceFile : public platform::InPlaceFile {
  public:
-  explicit PosixInPlaceFile(int fd) : fd_(fd) {}
+  explicit PosixInPlaceFile(int fd) : fd_(fd) {
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0) mode_ = st.st_mode & 07777;
+  }
   ~PosixInPlaceFile() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -102,8 +108,11 @@ class PosixInPlaceFile : public platform::InPlaceFile {
   bool write(std::span<const std::uint8_t> bytes, std::size_t& written,
              std::string& error) override {
     written = 0;
-    if (writeAt(fd_, bytes, written)) return true;
-    error = systemWords();
+    const bool done = writeAt(fd_, bytes, written);
+    const int writeError = errno;
+    if (written > 0) keepSpecialBits();
+    if (done) return true;
+    error = std::strerror(writeError);
     return false;
   }
   bool size(std::uint64_t& size, std::string& error) override {
@@ -128,7 +137,17 @@ class PosixInPlaceFile : public platform::InPlaceFile {
     return false;
   }
 
+  // A write by anyone but root clears the set-user-ID and set-group-ID bits;
+  // the owner may set them again. Where that is not allowed, they stay off.
+  void keepSpecialBits() {
+    struct stat now {};
+    if ((mode_ & 06000) != 0 && ::fstat(fd_, &now) == 0 && (now.st_mode & 07777) != mode_) {
+      ::fchmod(fd_, mode_);
+    }
+  }
+
   int fd_;
+  mode_t mode_ = 0;  // the permission bits as the file was opened
 };
 
 // While a save runs, a write beyond the file-size limit (ulimit -f) fails

@@ -317,7 +317,6 @@ platform::Replacement replaceByMove(const SaveTarget& target, std::optional<DWOR
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!deletable.valid() && heldOpen(GetLastError())) return inPlaceInstead();
   }
-  removeStaleTemps(target);
   const std::string tempText =
       target.beside(tempNameOf(narrow(target.name), GetCurrentProcessId()));
   const std::wstring tempPath = win32Path(tempText);
@@ -396,6 +395,10 @@ FileSnapshot readFile(const std::string& path, bool shared) {
     done += got;
   }
   snapshot.bytes.resize(done);
+  LARGE_INTEGER length{};
+  if (!GetFileSizeEx(file.get(), &length))
+    return FileSnapshot::unreadable(systemMessage(GetLastError()));
+  snapshot.length = static_cast<std::uint64_t>(length.QuadPart);
   return snapshot;
 }
 

@@ -332,6 +332,22 @@ INSTANTIATE_TEST_SUITE_P(Directories, SaveInPlaceAsNobody,
                            return std::string(row.param.name);
                          });
 
+// A write by anyone but root clears the set-user-ID and set-group-ID bits of
+// a file; a save keeps them, by rename and in place.
+TEST_F(SaveAsNobody, TheOwnersSaveKeepsTheSetUserAndGroupIdBits) {
+  for (const unsigned directoryMode : {0777u, 0755u}) {
+    SCOPED_TRACE(directoryMode == 0777 ? "by rename" : "in place");
+    fs::permissions(game(), fs::perms(directoryMode));
+    ASSERT_EQ(::chown(settingsFile().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(settingsFile().c_str(), 06775), 0);
+    const Finished saved = runShell(kAsNobody + probeCommand());
+    ASSERT_EQ(saved.status, 0) << saved.out;
+    EXPECT_NE(readBytes(settingsFile()), oldFile);
+    EXPECT_EQ(identityOf(settingsFile()).mode & 07777, 06775u);
+    oldFile = readBytes(settingsFile());
+  }
+}
+
 TEST_F(SaveAsNobody, ADirectoryOfAnotherUserIsNamedWhenNoFileCanBeMade) {
   fs::remove(settingsFile());
   expectFailure(runShell(kAsNobody + probeCommand()),

@@ -58,21 +58,34 @@ TEST_F(SettingsFile, SaveWritesExactlyTheRecordAndLeavesNothingElse) {
   }
 }
 
+// By a save that renames and by one that writes in place (a hard-linked file).
 TEST_F(SettingsFile, TempFilesLeftByCrashedSavesGoAndNothingElseDoes) {
-  for (const char* stale : {"varnidex.hst.tmp-1", "varnidex.hst.tmp-4194304"}) {
-    writeBytes(dir / stale, Bytes(50, 0x11));
-  }
   const std::vector<std::string> kept{"notes.tmp-1", "varnidex.hst.tmp", "varnidex.hst.tmp-",
                                       "varnidex.hst.tmp-12a", "xvarnidex.hst.tmp-1"};
-  for (const std::string& name : kept) writeBytes(dir / name, Bytes(3, 0x22));
-  fs::create_directory(dir / "varnidex.hst.tmp-77");  // of the pattern, but no file
-  ASSERT_TRUE(save().saved());
-  EXPECT_EQ(readBytes(file()), imageOf(record));
-  std::vector<std::string> expected = kept;
-  expected.push_back("varnidex.hst");
-  expected.push_back("varnidex.hst.tmp-77");
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(entriesOf(dir.path()), expected);
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "written in place" : "renamed");
+    fs::remove_all(dir / "varnidex.hst.tmp-77");
+    for (const char* stale : {"varnidex.hst.tmp-1", "varnidex.hst.tmp-4194304"}) {
+      writeBytes(dir / stale, Bytes(50, 0x11));
+    }
+    for (const std::string& name : kept) writeBytes(dir / name, Bytes(3, 0x22));
+    fs::create_directory(dir / "varnidex.hst.tmp-77");  // of the pattern, but no file
+    std::vector<std::string> expected = kept;
+    if (linked) {
+      writeBytes(file(), invertedDefaults(174));
+      fs::create_hard_link(file(), dir / "other-name.hst");
+      expected.push_back("other-name.hst");
+    }
+    load();
+    record.set_nova_delay(linked ? 2 : 1);
+    const SaveResult result = save();
+    ASSERT_TRUE(result.saved()) << result.reason();
+    EXPECT_EQ(readBytes(file()), imageOf(record));
+    expected.push_back("varnidex.hst");
+    expected.push_back("varnidex.hst.tmp-77");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entriesOf(dir.path()), expected);
+  }
 }
 
 // A second name of the file must see the new bytes too, so the file is
@@ -108,6 +121,7 @@ TEST_F(SettingsFile, AFileChangedSinceItWasReadIsNotReplacedUntilThatIsAgreedTo)
       {"created", std::nullopt, invertedDefaults(174)},
       {"removed", invertedDefaults(174), std::nullopt},
       {"shortened", invertedDefaults(174), invertedDefaults(173)},
+      {"appended to", invertedDefaults(174), invertedDefaults(200)},
   };
   for (const auto& change : changes) {
     SCOPED_TRACE(change.name);
