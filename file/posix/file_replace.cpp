@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "file/temp_name.hpp"
 
@@ -15,13 +17,15 @@ namespace varnidex {
 
 namespace {
 
-// A temp file that is closed and removed unless it was renamed into place.
+// A temp file in the locked directory that is closed and removed unless it
+// was renamed into place.
 class TempFile {
  public:
-  TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  TempFile(int directory, std::string name, int fd)
+      : directory_(directory), name_(std::move(name)), fd_(fd) {}
   ~TempFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!gone_) ::unlink(path_.c_str());
+    if (!gone_) ::unlinkat(directory_, name_.c_str(), 0);
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
@@ -31,21 +35,59 @@ class TempFile {
     const int fd = std::exchange(fd_, -1);
     return ::close(fd) == 0;
   }
-  bool renameTo(const std::string& path) {
-    gone_ = ::rename(path_.c_str(), path.c_str()) == 0;
+  bool renameTo(const std::string& name) {
+    gone_ = ::renameat(directory_, name_.c_str(), directory_, name.c_str()) == 0;
     return gone_;
   }
 
  private:
-  std::string path_;
+  int directory_;
+  std::string name_;
   int fd_;
   bool gone_ = false;  // renamed into place
 };
 
+// The value of the attribute name of the file open as fd, or false.
+bool attributeOf(int fd, const char* name, std::vector<char>& value) {
+  const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+  if (size < 0) return false;
+  value.resize(static_cast<std::size_t>(size));
+  const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+  if (got < 0) return false;
+  value.resize(static_cast<std::size_t>(got));
+  return true;
+}
+
+// Copies the extended attributes of the file open as from (ACLs, security
+// labels, user attributes) onto the one open as to, as cp --preserve=xattr
+// does. False where one of them cannot be copied: the file must then be
+// written in place to keep it. An attribute the new file already has with
+// the same value (a label given by its directory) counts as copied.
+bool copyExtendedAttributes(int from, int to) {
+  const ssize_t size = ::flistxattr(from, nullptr, 0);
+  if (size < 0) return errno == ENOTSUP;  // a file system without them
+  std::vector<char> names(static_cast<std::size_t>(size));
+  const ssize_t listed = size == 0 ? 0 : ::flistxattr(from, names.data(), names.size());
+  if (listed < 0) return false;
+  names.resize(static_cast<std::size_t>(listed));
+  std::vector<char> value;
+  std::vector<char> present;
+  for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+    const char* name = names.data() + at;
+    if (!attributeOf(from, name, value)) return false;
+    if (::fsetxattr(to, name, value.data(), value.size(), 0) != 0 &&
+        !(attributeOf(to, name, present) && present == value)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // A file with a mount of its own (a bind-mounted file) cannot be renamed over.
-bool isMountPoint(const std::string& path) {
+bool isMountPoint(const SaveTarget& target) {
   struct statx st {};
-  return ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) == 0 &&
+  return ::statx(target.base(), target.relative(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) ==
+             0 &&
          (st.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
          (st.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 }
@@ -102,14 +144,14 @@ void removeStaleTempsIn(int directory, const std::string& name) {
   ::closedir(entries);
 }
 
-platform::Replacement replaceByRename(const SaveLock& lock, const SaveTarget& target,
-                                      const struct stat* old, std::span<const std::uint8_t> image) {
-  const int directory = lock.directoryFd();
+platform::Replacement replaceByRename(const SaveTarget& target, const struct stat* old, int oldFd,
+                                      std::span<const std::uint8_t> image) {
+  const int directory = target.directoryFd;
   const std::string tempName = tempNameOf(target.name, static_cast<unsigned long>(::getpid()));
   const std::string tempPath = target.directory + "/" + tempName;
   // O_EXCL: never a file that is already there, nor one reached through a link.
-  const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        old ? 0600 : 0666);
+  const int fd = ::openat(directory, tempName.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, old ? 0600 : 0666);
   if (fd < 0) {
     const int error = errno;
     // A directory this user may not write in, holding a file this user may write.
@@ -117,7 +159,7 @@ platform::Replacement replaceByRename(const SaveLock& lock, const SaveTarget& ta
     if (error == EEXIST) return failed("cannot create", tempPath, error);
     return failed("cannot create a file in", target.directory, error);
   }
-  TempFile temp(tempPath, fd);
+  TempFile temp(directory, tempName, fd);
 
   if (old != nullptr) {
     struct stat made {};
@@ -131,6 +173,12 @@ platform::Replacement replaceByRename(const SaveLock& lock, const SaveTarget& ta
       }
     }
   }
+  if (old != nullptr) {
+    // Without a descriptor of the old file its attributes cannot be read.
+    const bool kept = oldFd >= 0 ? copyExtendedAttributes(oldFd, fd)
+                                 : ::llistxattr(target.path.c_str(), nullptr, 0) <= 0;
+    if (!kept) return inPlaceInstead();
+  }
   std::size_t written = 0;
   if (!writeAt(fd, image, written)) return failed("write", tempPath, errno);
   // After the write: a write by anyone but root clears the set-user-ID and
@@ -140,10 +188,10 @@ platform::Replacement replaceByRename(const SaveLock& lock, const SaveTarget& ta
   }
   if (::fsync(fd) != 0) return failed("flush", tempPath, errno);
   if (!temp.close()) return failed("close", tempPath, errno);
-  if (!temp.renameTo(target.path)) {
+  if (!temp.renameTo(target.name)) {
     const int error = errno;
     // A bind-mounted file is busy: it is written through its mount instead.
-    if (old != nullptr && (error == EBUSY || (error == EXDEV && isMountPoint(target.path)))) {
+    if (old != nullptr && (error == EBUSY || (error == EXDEV && isMountPoint(target)))) {
       return inPlaceInstead();
     }
     return failed("rename", tempPath, error);

@@ -2,6 +2,7 @@
 // lock is held.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -19,6 +20,14 @@ struct SaveTarget {
   std::string path;
   std::string directory;
   std::string name;
+  // The locked directory, or -1: the file is then reached by its path. Every
+  // call that names the file or its temp file goes through it, so that a
+  // directory moved or swapped during the save cannot part the lock from the
+  // file written.
+  int directoryFd = -1;
+
+  int base() const { return directoryFd >= 0 ? directoryFd : AT_FDCWD; }
+  const char* relative() const { return directoryFd >= 0 ? name.c_str() : path.c_str(); }
 };
 
 // Writes bytes from offset 0 on; written tells how many landed. False, with
@@ -29,12 +38,13 @@ bool writeAt(int fd, std::span<const std::uint8_t> bytes, std::size_t& written);
 void removeStaleTempsIn(int directory, const std::string& name);
 
 // Writes image to a temp file beside the target and renames it over the
-// target, keeping the old file's permission bits and owner (old is null when
-// there is no file yet). Where a rename would change what the file is (an
-// owner this user cannot give, a directory this user cannot write in) or
-// cannot be done (a bind-mounted file), the file is to be written in place
-// instead.
-platform::Replacement replaceByRename(const SaveLock& lock, const SaveTarget& target,
-                                      const struct stat* old, std::span<const std::uint8_t> image);
+// target, keeping the old file's permission bits, owner and extended
+// attributes (old is null when there is no file yet; oldFd is the old file
+// open, or -1). Where a rename would change what the file is (an owner this
+// user cannot give, an attribute that cannot be copied, a directory this
+// user cannot write in) or cannot be done (a bind-mounted file), the file is
+// to be written in place instead.
+platform::Replacement replaceByRename(const SaveTarget& target, const struct stat* old, int oldFd,
+                                      std::span<const std::uint8_t> image);
 
 }  // namespace varnidex

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,11 +44,6 @@ bool resolveLinks(std::string& path) {
   return false;
 }
 
-// A new file would have none of them: ACLs are extended attributes too.
-bool hasExtendedAttributes(const std::string& path) {
-  return ::llistxattr(path.c_str(), nullptr, 0) > 0;
-}
-
 std::string systemWords() {
   return std::strerror(errno);
 }
@@ -57,8 +51,9 @@ std::string systemWords() {
 // Whether a read takes the shared lock that saves exclude.
 enum class Sharing : std::uint8_t { Locked, Unlocked };
 
-FileSnapshot readFile(const std::string& path, Sharing sharing) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+// The file name, relative to the directory base (or AT_FDCWD).
+FileSnapshot readFile(int base, const char* name, Sharing sharing) {
+  const int fd = ::openat(base, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? FileSnapshot{} : FileSnapshot::unreadable(systemWords());
   FileSnapshot snapshot;
   struct stat st {};
@@ -173,13 +168,15 @@ class SizeLimitSignalIgnored {
 class PosixLockedFile : public platform::LockedFile {
  public:
   PosixLockedFile(SaveTarget target, SaveLock lock)
-      : target_(std::move(target)), lock_(std::move(lock)) {}
+      : target_(std::move(target)), lock_(std::move(lock)) {
+    target_.directoryFd = lock_.directoryFd();
+  }
 
   const std::string& path() const override { return target_.path; }
 
   platform::FileFacts examine() override {
     platform::FileFacts facts;
-    exists_ = ::stat(target_.path.c_str(), &old_) == 0;
+    exists_ = ::fstatat(target_.base(), target_.relative(), &old_, 0) == 0;
     if (!exists_) {
       if (errno != ENOENT) facts.error = systemWords();
       return facts;
@@ -193,25 +190,27 @@ class PosixLockedFile : public platform::LockedFile {
     const std::string protectedFile = "the file is write-protected: ";
     if ((old_.st_mode & 0222) == 0) {
       facts.protection = protectedFile + std::strerror(EACCES);
-    } else if (::access(target_.path.c_str(), W_OK) != 0) {
+    } else if (::faccessat(target_.base(), target_.relative(), W_OK, 0) != 0) {
       // A read-only file system is no property of the file.
       facts.protection = errno == EROFS ? systemWords() : protectedFile + systemWords();
     }
     // A rename would give the other names of a hard-linked file the old bytes.
     // A saver without the directory lock makes no temp file, which a saver with
     // it would take for one left by a crash.
-    facts.keepInPlace =
-        old_.st_nlink > 1 || lock_.directoryFd() < 0 || hasExtendedAttributes(target_.path);
+    facts.keepInPlace = old_.st_nlink > 1 || lock_.directoryFd() < 0;
     return facts;
   }
 
   // This saver's own lock excludes the shared one of readers.
-  FileSnapshot read() override { return readFile(target_.path, Sharing::Unlocked); }
+  FileSnapshot read() override {
+    return readFile(target_.base(), target_.relative(), Sharing::Unlocked);
+  }
 
   void removeStaleTemps() override { removeStaleTempsIn(lock_.directoryFd(), target_.name); }
 
   std::unique_ptr<platform::InPlaceFile> openInPlace(std::string& error) override {
-    const int fd = ::open(target_.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::openat(target_.base(), target_.relative(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
       error = systemWords();
       return nullptr;
@@ -221,7 +220,7 @@ class PosixLockedFile : public platform::LockedFile {
 
   platform::Replacement replaceByNewFile(std::span<const std::uint8_t> image,
                                          const platform::FileFacts&) override {
-    return replaceByRename(lock_, target_, exists_ ? &old_ : nullptr, image);
+    return replaceByRename(target_, exists_ ? &old_ : nullptr, lock_.fileFd(), image);
   }
 
  private:
@@ -248,7 +247,7 @@ std::unique_ptr<LockedFile> lockSettingsFile(const std::string& settingsFile, Sa
   target.name = path.substr(path.rfind('/') + 1);
   SaveLock lock;
   LockFailure locked;
-  if (!lock.take(target.directory, target.path, locked)) {
+  if (!lock.take(target.directory, target.name, target.path, locked)) {
     failure = SaveResult::failure(locked.step, locked.path, locked.error);
     return nullptr;
   }
@@ -258,7 +257,7 @@ std::unique_ptr<LockedFile> lockSettingsFile(const std::string& settingsFile, Sa
 }  // namespace platform
 
 FileSnapshot readSettingsFile(const std::string& path) {
-  return readFile(path, Sharing::Locked);
+  return readFile(AT_FDCWD, path.c_str(), Sharing::Locked);
 }
 
 }  // namespace varnidex

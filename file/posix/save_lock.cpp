@@ -42,11 +42,13 @@ bool waitForLock(int fd, Clock::time_point giveUp, std::string& error, int kind 
 // The settings file opened for its lock: read-only like any reader, or
 // write-only for a file that may be written but not read. O_NONBLOCK keeps a
 // FIFO of that name from blocking; it is no regular file and not locked.
-int openToLock(const std::string& path) {
+int openToLock(int directory, const std::string& name, const std::string& path) {
   constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
-  const int fd = ::open(path.c_str(), O_RDONLY | kFlags);
+  const int base = directory >= 0 ? directory : AT_FDCWD;
+  const char* relative = directory >= 0 ? name.c_str() : path.c_str();
+  const int fd = ::openat(base, relative, O_RDONLY | kFlags);
   if (fd >= 0 || errno != EACCES) return fd;
-  return ::open(path.c_str(), O_WRONLY | kFlags);
+  return ::openat(base, relative, O_WRONLY | kFlags);
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -83,7 +85,8 @@ void SaveLock::release() {
   if (directory_ >= 0) ::close(std::exchange(directory_, -1));
 }
 
-bool SaveLock::take(const std::string& directory, const std::string& file, LockFailure& failure) {
+bool SaveLock::take(const std::string& directory, const std::string& name, const std::string& file,
+                    LockFailure& failure) {
   release();
   const auto giveUp = Clock::now() + kLongestWait;
   auto fail = [&](std::string step, const std::string& path, std::string error) {
@@ -104,7 +107,7 @@ bool SaveLock::take(const std::string& directory, const std::string& file, LockF
 
   // Taken again while a rename replaces the file under the one being waited for.
   for (;;) {
-    file_ = openToLock(file);
+    file_ = openToLock(directory_, name, file);
     if (file_ < 0) {
       // The checks of the save deal with a file that cannot be opened.
       if (directory_ >= 0) return true;
@@ -122,7 +125,9 @@ bool SaveLock::take(const std::string& directory, const std::string& file, LockF
     }
     if (!waitForLock(file_, giveUp, error)) return fail("cannot lock", file, error);
     struct stat now {};
-    if (::stat(file.c_str(), &now) == 0 && sameFile(now, locked)) return true;
+    const int base = directory_ >= 0 ? directory_ : AT_FDCWD;
+    const char* relative = directory_ >= 0 ? name.c_str() : file.c_str();
+    if (::fstatat(base, relative, &now, 0) == 0 && sameFile(now, locked)) return true;
     ::close(std::exchange(file_, -1));
     if (Clock::now() >= giveUp) return fail("cannot lock", file, "it is replaced over and over");
   }

@@ -34,15 +34,20 @@ class SaveLock {
   SaveLock(const SaveLock&) = delete;
   SaveLock& operator=(const SaveLock&) = delete;
 
-  // Locks directory and then file, its settings file. Waits while another
+  // Locks directory and then file, its settings file, called name in it and
+  // opened through the directory's descriptor. Waits while another
   // saver holds either, for 10 seconds at most in all. A directory the user
   // may search but not read (mode 0711) is not locked; its file then must
   // be. On a failure no lock is held, and failure says what failed.
-  bool take(const std::string& directory, const std::string& file, LockFailure& failure);
+  bool take(const std::string& directory, const std::string& name, const std::string& file,
+            LockFailure& failure);
 
   // The locked directory, for creating, renaming and flushing in it; -1 when
   // only the file is locked, which must then be written in place.
   int directoryFd() const { return directory_; }
+  // The locked settings file, opened for reading (or for writing only where
+  // it cannot be read), or -1 where there was none to lock.
+  int fileFd() const { return file_; }
 
  private:
   void release();

@@ -92,12 +92,14 @@ TEST_P(SaveFaultTest, KeepsTheOldFileAndTheEditorSaysWhy) {
     case Setup::Injected:
       ASSERT_EQ(runProgram({"sh", "-c", "command -v strace"}).status, 0)
           << "this test needs strace (Debian package strace)";
-      // -P: only the save's calls on the temp file fail, not the terminal's.
-      // -D keeps the program in the shell's process, whose id names the temp file.
+      // -P: only the save's calls on the temp file and its directory (which
+      // the rename goes through) fail, not the terminal's. -D keeps the
+      // program in the shell's process, whose id names the temp file.
       wrapper = {"/bin/sh", "-c",
                  "exec env " + withoutLeakCheck() + " strace -D -f -o /dev/null -P " +
-                     shellQuoted((game / kTempPrefix).string()) +
-                     "$$ -e inject=" + fault.injection + " \"$0\" \"$@\""};
+                     shellQuoted((game / kTempPrefix).string()) + "$$ -P " +
+                     shellQuoted(game.string()) + " -e inject=" + fault.injection +
+                     " \"$0\" \"$@\""};
       break;
   }
 
@@ -139,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                   ": Input/output error"},
         SaveFault{"FailingFsync", Setup::Injected, "fsync:error=EIO", "flush ",
                   ": Input/output error"},
-        SaveFault{"FailingRename", Setup::Injected, "rename:error=EXDEV", "rename ",
+        SaveFault{"FailingRename", Setup::Injected, "renameat:error=EXDEV", "rename ",
                   ": Invalid cross-device link"}),
     [](const ::testing::TestParamInfo<SaveFault>& row) { return std::string(row.param.name); });
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <string>
 
 #include "config/config.hpp"
@@ -169,19 +170,68 @@ TEST_F(SettingsFile, ATempNameThatIsTakenIsNamedInTheReason) {
   EXPECT_EQ(readBytes(file()), old);
 }
 
-// A new file would lose them (ACLs are extended attributes too), so the
-// file is written in place.
-TEST_F(SettingsFile, AFileWithExtendedAttributesKeepsThem) {
+// Every extended attribute of a file and its value.
+std::map<std::string, std::string> attributesOf(const fs::path& file) {
+  std::map<std::string, std::string> found;
+  std::string names(4096, '\0');
+  const ssize_t size = ::listxattr(file.c_str(), names.data(), names.size());
+  EXPECT_GE(size, 0) << std::strerror(errno);
+  names.resize(static_cast<std::size_t>(std::max<ssize_t>(size, 0)));
+  for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+    std::string value(4096, '\0');
+    const ssize_t length = ::getxattr(file.c_str(), names.c_str() + at, value.data(), value.size());
+    value.resize(static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+    found[names.c_str() + at] = value;
+  }
+  return found;
+}
+
+// An access ACL as the kernel stores it: the owner, nobody and the group
+// may read and write, others read.
+std::string aclGivingNobodyWrite() {
+  std::string acl;
+  auto put = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  put(2, 4);  // the format's version
+  const std::uint32_t entries[][3] = {{0x01, 6, 0xFFFFFFFF},
+                                      {0x02, 6, 65534},
+                                      {0x04, 6, 0xFFFFFFFF},
+                                      {0x10, 6, 0xFFFFFFFF},
+                                      {0x20, 4, 0xFFFFFFFF}};  // owner, nobody, group, mask, others
+  for (const auto& entry : entries) {
+    put(entry[0], 2);
+    put(entry[1], 2);
+    put(entry[2], 4);
+  }
+  return acl;
+}
+
+// A save by rename copies the attributes (ACLs and security labels are
+// attributes too) onto the new file before it takes the old one's place, so
+// the file stays what it was and every reader sees the old or the new bytes.
+TEST_F(SettingsFile, AFileWithExtendedAttributesKeepsThemAndIsStillReplacedWhole) {
   writeBytes(file(), invertedDefaults(174));
   if (::setxattr(file().c_str(), "user.note", "x", 1, 0) != 0) {
     GTEST_SKIP() << "this file system takes no user attributes: " << std::strerror(errno);
   }
+  const std::string acl = aclGivingNobodyWrite();
+  const bool withAcl =
+      ::setxattr(file().c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  const auto before = attributesOf(file());
+  EXPECT_EQ(before.count("system.posix_acl_access"), withAcl ? 1u : 0u);
+  const auto inode = fs::status(file()).permissions();
+  struct stat old {};
+  ASSERT_EQ(::stat(file().c_str(), &old), 0);
   load();
   record.set_nova_delay(3);
-  ASSERT_TRUE(save().saved());
-  char note[8] = {};
-  EXPECT_EQ(::getxattr(file().c_str(), "user.note", note, sizeof note), 1);
-  EXPECT_EQ(std::string(note), "x");
+  const SaveResult result = save();
+  ASSERT_TRUE(result.saved()) << result.reason();
+  struct stat now {};
+  ASSERT_EQ(::stat(file().c_str(), &now), 0);
+  EXPECT_NE(now.st_ino, old.st_ino);
+  EXPECT_EQ(attributesOf(file()), before);
+  EXPECT_EQ(fs::status(file()).permissions(), inode);
   EXPECT_EQ(readBytes(file()), imageOf(record));
 }
 

@@ -105,9 +105,10 @@ class InjectedError : public FailedSave, public testing::WithParamInterface<Inje
 TEST_P(InjectedError, LeavesTheOldFileAndNoTempFile) {
   ASSERT_TRUE(haveTool("strace")) << "these tests need strace (Debian package strace)";
   const Injection& injection = GetParam();
-  // -P limits the injection to calls on the temp file, so loading and the
-  // loader's own files are not hit.
-  const std::string inject = "-o /dev/null -P " + tempFileInShell() +
+  // -P limits the injection to calls on the temp file and on its directory,
+  // which the rename goes through, so loading and the loader's own files are
+  // not hit.
+  const std::string inject = "-o /dev/null -P " + tempFileInShell() + " -P " + shellQuoted(game()) +
                              " -e inject=" + injection.syscall + ":error=" + injection.error + " ";
   expectFailure(runShell(kUnderStrace + inject + probeCommand()), injection.reason);
   expectOldFileKept();
@@ -171,21 +172,46 @@ INSTANTIATE_TEST_SUITE_P(
 // says so, and does not take the failure for another program's change.
 TEST_F(FailedSave, AReadErrorUnderTheLockIsNamed) {
   ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
-  // Calls on the file: the load's open and read, the lock's open, then the
-  // save's open and read.
-  for (const char* inject : {"read:error=EIO:when=2", "openat:error=EIO:when=3"}) {
+  // Opens of the file and its directory: the load's, the directory's and the
+  // file's for the lock, then the save's; reads of the file: the load's, then
+  // the save's.
+  for (const char* inject : {"read:error=EIO:when=2", "openat:error=EIO:when=4"}) {
     SCOPED_TRACE(inject);
-    const std::string strace =
-        "-o /dev/null -P " + shellQuoted(settingsFile()) + " -e inject=" + inject + " ";
+    const std::string strace = "-o /dev/null -P " + shellQuoted(settingsFile()) + " -P " +
+                               shellQuoted(game()) + " -e inject=" + inject + " ";
     expectFailure(runShell(kUnderStrace + strace + probeCommand()),
                   "cannot read " + settingsFile().string() + ": Input/output error");
     expectOldFileKept();
   }
 }
 
+// The game directory is moved away and another put in its place while the
+// save waits for its lock: the change lands in the directory that was
+// locked, or the save fails; the new directory is not written unlocked.
+TEST_F(FailedSave, ADirectorySwappedDuringTheSaveIsNotWrittenUnlocked) {
+  ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
+  const fs::path moved = dir / "moved";
+  // The second flock of the file is the save's: it returns two seconds late.
+  const std::string slowed = kUnderStrace + "-o /dev/null -P " + shellQuoted(settingsFile()) +
+                             " -e inject=flock:delay_exit=2000000:when=2 " + probeCommand();
+  const std::string script =
+      "(" + slowed + ") 2>" + shellQuoted(dir / "err") + " & sleep 0.6; mv " + shellQuoted(game()) +
+      " " + shellQuoted(moved) + " && mkdir " + shellQuoted(game()) + " && cp " +
+      shellQuoted(moved / "varnidex.hst") + " " + shellQuoted(game()) + " && wait $!";
+  const Finished run = runShell(script);
+  EXPECT_EQ(readBytes(settingsFile()), oldFile);
+  if (run.status == 0) {
+    EXPECT_NE(readBytes(moved / "varnidex.hst"), oldFile);
+  } else {
+    EXPECT_EQ(readBytes(moved / "varnidex.hst"), oldFile);
+  }
+  EXPECT_EQ(entriesOf(game()), std::vector<std::string>{"varnidex.hst"});
+  EXPECT_EQ(entriesOf(moved), std::vector<std::string>{"varnidex.hst"});
+}
+
 TEST_F(FailedSave, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveSucceeds) {
   ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
-  const std::string killAtRename = "-o /dev/null -P " + tempFileInShell() +
+  const std::string killAtRename = "-o /dev/null -P " + shellQuoted(game()) +
                                    " -e inject=rename,renameat,renameat2:signal=SIGKILL ";
   const Finished crashed = runShell(kUnderStrace + killAtRename + probeCommand());
   ASSERT_NE(crashed.status, 0) << crashed.out;
@@ -209,7 +235,7 @@ TEST_F(FailedSave, TheDirectoryIsFlushedAfterTheRename) {
   ASSERT_EQ(saved.status, 0) << saved.out;
   const Bytes bytes = readBytes(trace);
   const std::string calls(bytes.begin(), bytes.end());
-  const auto rename = calls.find("rename(");
+  const auto rename = calls.find("rename");
   ASSERT_NE(rename, std::string::npos) << calls;
   EXPECT_TRUE(std::regex_search(calls.substr(rename),
                                 std::regex("fsync\\([0-9]+<" + game().string() + ">\\) += 0")))
