@@ -4,8 +4,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +28,42 @@ using windows::widen;
 using windows::win32Path;
 
 constexpr DWORD kLongestWait = 10000;  // milliseconds
+constexpr const char* kClosing = "the program is being closed";
+
+// The console's control events during a save. Closing the window (or
+// logging off) ends the program a few seconds after the event, and Ctrl-C
+// ends a program without a handler of its own at once: neither may end it
+// in the middle of a write. A save that still waits for its lock gives up,
+// with nothing written; one that writes (a matter of milliseconds) is waited
+// for before the event goes on to the program's other handlers.
+namespace control {
+
+std::atomic<int> writing{0};  // saves that hold their locks
+HANDLE giveUp = nullptr;      // set by an event: waits for a lock end
+std::once_flag installed;
+
+BOOL WINAPI onEvent(DWORD type) {
+  SetEvent(giveUp);
+  if (writing.load() == 0) return FALSE;
+  if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) {
+    // Taken while the file is written; the save then ends as it would.
+    return TRUE;
+  }
+  for (int waited = 0; writing.load() > 0 && waited < 3000; waited += 10) Sleep(10);
+  return FALSE;
+}
+
+// Called as a save starts: the handler comes first among the program's,
+// being installed after them.
+void saveStarts() {
+  std::call_once(installed, [] {
+    giveUp = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(onEvent, TRUE);
+  });
+  if (writing.load() == 0) ResetEvent(giveUp);
+}
+
+}  // namespace control
 
 // A handle closed when it goes out of scope.
 class Handle {
@@ -91,6 +129,10 @@ bool lockFileByte(HANDLE file, bool exclusive, ULONGLONG deadline, std::string& 
     }
     if (GetTickCount64() >= deadline) {
       error = "another save has held it for 10 seconds";
+      return false;
+    }
+    if (control::giveUp != nullptr && WaitForSingleObject(control::giveUp, 0) == WAIT_OBJECT_0) {
+      error = kClosing;
       return false;
     }
     Sleep(pause);
@@ -205,10 +247,12 @@ class SaveLock {
       return false;
     }
     // An abandoned mutex is one whose holder ended: it is ours now.
-    const DWORD waited = WaitForSingleObject(mutex_, kLongestWait);
-    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) return true;
-    error = waited == WAIT_TIMEOUT ? "another save has held it for 10 seconds"
-                                   : systemMessage(GetLastError());
+    const HANDLE waitFor[] = {mutex_, control::giveUp};
+    const DWORD waited = WaitForMultipleObjects(2, waitFor, FALSE, kLongestWait);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED_0) return true;
+    error = waited == WAIT_TIMEOUT        ? "another save has held it for 10 seconds"
+            : waited == WAIT_OBJECT_0 + 1 ? kClosing
+                                          : systemMessage(GetLastError());
     CloseHandle(mutex_);
     mutex_ = nullptr;
     return false;
@@ -444,11 +488,19 @@ class Win32InPlaceFile : public platform::InPlaceFile {
 class Win32LockedFile : public platform::LockedFile {
  public:
   explicit Win32LockedFile(SaveTarget target) : target_(std::move(target)) {}
-  ~Win32LockedFile() override { releaseFile(); }
+  ~Win32LockedFile() override {
+    releaseFile();
+    if (counted_) --control::writing;
+  }
   Win32LockedFile(const Win32LockedFile&) = delete;
   Win32LockedFile& operator=(const Win32LockedFile&) = delete;
 
   SaveLock& lock() { return lock_; }
+  // From here on a control event waits for the save to end.
+  void countAsWriting() {
+    ++control::writing;
+    counted_ = true;
+  }
 
   // Locks the byte of the file itself, after the directory's mutex: that
   // keeps out the savers that reach the same file through another name (a
@@ -553,6 +605,7 @@ class Win32LockedFile : public platform::LockedFile {
   SaveLock lock_;
   Handle file_{INVALID_HANDLE_VALUE};
   DWORD attributes_ = INVALID_FILE_ATTRIBUTES;
+  bool counted_ = false;
 };
 
 }  // namespace
@@ -580,6 +633,7 @@ std::unique_ptr<LockedFile> lockSettingsFile(const std::string& settingsFile, Sa
   target.directory = directoryOf(path);
   target.name = widen(path.substr(path.find_last_of("\\/") + 1));
   const ULONGLONG deadline = GetTickCount64() + kLongestWait;
+  control::saveStarts();
   auto file = std::make_unique<Win32LockedFile>(std::move(target));
   std::string step;
   std::string error;
@@ -591,6 +645,7 @@ std::unique_ptr<LockedFile> lockSettingsFile(const std::string& settingsFile, Sa
     failure = SaveResult::failure("cannot lock", file->target().path, error);
     return nullptr;
   }
+  file->countAsWriting();
   return file;
 }
 
