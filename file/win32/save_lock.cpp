@@ -66,6 +66,12 @@ bool lockFileByte(HANDLE file, bool exclusive, ULONGLONG deadline, std::string& 
     const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
     if (LockFileEx(file, flags, 0, 1, 0, &where)) return true;
     const DWORD failure = GetLastError();
+    // A file system without byte-range locks has no saver to wait for
+    // either; the directory's mutex still serialises the savers of this name.
+    if (failure == ERROR_NOT_SUPPORTED || failure == ERROR_INVALID_FUNCTION ||
+        failure == ERROR_INVALID_PARAMETER) {
+      return true;
+    }
     if (failure != ERROR_LOCK_VIOLATION && failure != ERROR_IO_PENDING) {
       error = systemMessage(failure);
       return false;
