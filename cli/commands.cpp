@@ -72,11 +72,16 @@ int saveResult(const SaveResult& result) {
     case SaveOutcome::Saved:
       return kSuccess;
     case SaveOutcome::Changed:
-      error("not saved: another program changed the file while it was being saved");
+      error(result.found.kind == FileSnapshot::Kind::Missing
+                ? "not saved: another program deleted the file while it was being saved"
+                : "not saved: another program changed the file while it was being saved");
       return kFailed;
     case SaveOutcome::Unfinished:
       // The file holds the new settings, but they are not safely stored.
       error("written in place, but " + result.reason());
+      return kFailed;
+    case SaveOutcome::Partial:
+      error("the file holds part of the new settings: " + result.reason());
       return kFailed;
     case SaveOutcome::Failed:
       break;

@@ -33,6 +33,9 @@ struct FileSnapshot {
   Kind kind = Kind::Missing;
   std::vector<std::uint8_t> bytes;  // up to 174 leading bytes, when Read
   std::string reason;               // the system's words, when Unreadable
+  // The file's whole length, when Read: bytes appended beyond the 174 that
+  // are read are a change too.
+  std::uint64_t length = 0;
 
   // A file that is there but could not be read, and why.
   static FileSnapshot unreadable(std::string reason);
@@ -41,7 +44,8 @@ struct FileSnapshot {
 };
 
 // Reads up to 174 leading bytes of the file at path. Only a regular file is
-// read: a FIFO or a device would block or never end.
+// read: a FIFO or a device would block or never end. Each platform's file
+// code provides it.
 FileSnapshot readSettingsFile(const std::string& path);
 
 // A save that has waited this long for another program's save calls the
@@ -70,6 +74,9 @@ enum class SaveOutcome : std::uint8_t {
   // The new image is in the file, written in place, but what makes it safe
   // (shortening a longer file, the flush) failed; reason() says which.
   Unfinished,
+  // A write in place failed part-way and the old bytes could not be put
+  // back: the file holds part of the new image; found is what it holds.
+  Partial,
 };
 
 struct SaveResult {
@@ -80,7 +87,10 @@ struct SaveResult {
   std::string step;
   std::string path;
   std::string error;
-  FileSnapshot found;  // Changed: the file as it stands now
+  FileSnapshot found;  // Changed, Unfinished, Partial: the file as it stands now
+
+  // Nothing written: what failed, on what, and the system's words.
+  static SaveResult failure(std::string step, std::string path, std::string error);
 
   bool saved() const { return outcome == SaveOutcome::Saved; }
   // "STEP PATH: ERROR", or "PATH: ERROR" without a step.

@@ -54,21 +54,39 @@ std::string statusText(std::string_view prefix, std::string_view head, std::stri
   return blankToTheEnd(fitPathMessage(prefix, head, tail, statusWidth(), tailKept));
 }
 
-// "Not saved: STEP PATH: ERROR", or "Written in place, but STEP PATH: ERROR"
-// when the file already holds the new settings.
+// "Not saved: STEP PATH: ERROR", "Written in place, but STEP PATH: ERROR"
+// when the file already holds the new settings, or "File holds part of the
+// new settings: ..." when it holds some of them.
 std::string saveFailureText(const SaveResult& result) {
-  const std::string what =
-      result.outcome == SaveOutcome::Unfinished ? "Written in place, but " : "Not saved: ";
+  const std::string what = result.outcome == SaveOutcome::Unfinished ? "Written in place, but "
+                           : result.outcome == SaveOutcome::Partial
+                               ? "File holds part of the new settings: "
+                               : "Not saved: ";
   return blankToTheEnd(
       fitFailureMessage(what, result.step, result.path, result.error, statusWidth()));
 }
 
+// "varnidex.hst was changed by another program: F10 replaces it, Esc leaves
+// unsaved". Where that is too wide, the file's name goes first and then
+// words of the keys, so that the reason stays whole before the keys.
 std::string replaceQuestion(const FileSnapshot& found) {
-  const std::string name(kSettingsFileName);
-  const char* what = found.kind == FileSnapshot::Kind::Unreadable
-                         ? " could not be read"
-                         : " was changed by another program";
-  return statusText("", name + what, "F10 replaces it, Esc leaves unsaved", kWholeTail);
+  // What happened to the file, after its name and on its own.
+  const auto [what, reason] =
+      found.kind == FileSnapshot::Kind::Unreadable
+          ? std::pair{"could not be read", "Could not be read"}
+      : found.kind == FileSnapshot::Kind::Missing
+          ? std::pair{"was deleted by another program", "Deleted by another program"}
+          : std::pair{"was changed by another program", "Changed by another program"};
+  const std::string forms[] = {
+      std::string(kSettingsFileName) + " " + what + ": F10 replaces it, Esc leaves unsaved",
+      std::string(reason) + ": F10 replaces it, Esc leaves unsaved",
+      std::string(reason) + ": F10 replaces, Esc leaves",
+  };
+  const std::size_t width = statusWidth();
+  for (const std::string& form : forms) {
+    if (utf8::length(form) <= width) return blankToTheEnd(form);
+  }
+  return blankToTheEnd(std::string(utf8::prefix(forms[2], width)));
 }
 
 // While F10 waits for another program's save, instead of a screen that does not move.
@@ -174,10 +192,10 @@ void saveAndQuit() {
       showStatusMessage(saveFailureText(result));
       return;
     case SaveOutcome::Unfinished:
-      // The file holds what was written: F10 again tries again, and does not
-      // take the editor's own write for another program's.
-      run.fileAsRead = FileSnapshot{
-          FileSnapshot::Kind::Read, {config.image().begin(), config.image().end()}, {}};
+    case SaveOutcome::Partial:
+      // The file holds what was written, all or part of it: F10 again tries
+      // again, and does not take the editor's own write for another program's.
+      run.fileAsRead = result.found;
       showStatusMessage(saveFailureText(result));
       return;
   }

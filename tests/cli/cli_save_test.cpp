@@ -157,6 +157,33 @@ TEST_F(CliTest, AFailedFlushAfterAWriteInPlaceSaysTheSettingsWereWritten) {
   EXPECT_EQ(run({"get", game, "nova_chance"}).out, "77\n");
 }
 
+// A file-size limit below 174 bytes stops the write in place of a
+// hard-linked file after 100 bytes: the program does not die of SIGXFSZ, the
+// old bytes are put back, and the message says the truth. Where they cannot
+// be put back (the third write fails too), it says the file holds part of
+// the new settings.
+TEST_F(CliTest, ASizeLimitedWriteInPlaceLeavesNoMix) {
+  const std::string game = gameDirectory("game");
+  writeConfig(game, hostsConfig());
+  fs::create_hard_link(settingsFile(game), game + "/other");
+  const Bytes before = readBytes(settingsFile(game));
+  const std::vector<std::string> set = {"set", game, "stargates_enabled=no", "missile_damage=7"};
+  const CliRun limited = runThrough({"/usr/bin/prlimit", "--fsize=100"}, set);
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_EQ(limited.err,
+            "varnidex-cli: not saved: write " + settingsFile(game) + ": File too large\n");
+  EXPECT_EQ(readBytes(settingsFile(game)), before);
+
+  const CliRun mixed = runThrough(
+      {"/usr/bin/prlimit", "--fsize=100", "/usr/bin/env", withoutLeakCheck(), "strace", "-f", "-o",
+       "/dev/null", "-P", settingsFile(game), "-e", "inject=pwrite64:error=EIO:when=3"},
+      set);
+  EXPECT_EQ(mixed.status, 1);
+  EXPECT_EQ(mixed.err, "varnidex-cli: the file holds part of the new settings: write " +
+                           settingsFile(game) + ": File too large\n");
+  EXPECT_NE(readBytes(settingsFile(game)), before);
+}
+
 TEST_F(CliTest, ASaveNamesTheDirectoryWhereNoFileCanBeMade) {
   if (::geteuid() != 0) GTEST_SKIP() << "switching to the user nobody needs root";
   const std::string game = gameDirectory("game");

@@ -206,12 +206,41 @@ TEST_F(ProgramTest, AnotherKeyEndsTheQuestionAndActs) {
   fs::remove(settingsFile());
   terminal.pressExtended(F10);
   EXPECT_EQ(keysOn(1, 1), std::nullopt);
-  EXPECT_EQ(row(kStatusRow), fullRow(kChangedQuestion));
+  EXPECT_EQ(row(kStatusRow),
+            fullRow("varnidex.hst was deleted by another program: F10 replaces it, Esc leaves "
+                    "unsaved"));
   terminal.pressExtended(Down);
   EXPECT_EQ(keysOn(1, 1), std::nullopt);
   EXPECT_EQ(currentLine, 2);
   EXPECT_EQ(row(kStatusRow), fullRow(""));
   EXPECT_FALSE(fs::exists(settingsFile()));
+}
+
+// Where the question is too wide, the file's name and then words of the
+// keys give way; the reason stays whole, before the keys.
+TEST_F(ProgramTest, OnANarrowTerminalTheQuestionKeepsItsReasonBeforeItsKeys) {
+  const struct {
+    int width;
+    const char* question;
+  } widths[] = {
+      {80, kChangedQuestion},
+      {63, "Changed by another program: F10 replaces it, Esc leaves unsaved"},
+      {60, "Changed by another program: F10 replaces, Esc leaves"},
+      {40, "Changed by another program: F10 replaces"},
+  };
+  writeFile(oddImage());
+  EXPECT_EQ(run({directory.string()}), std::nullopt);
+  Config other;
+  other.set_nova_chance(42);
+  writeFile(other.image());
+  for (const auto& narrow : widths) {
+    terminal.width = narrow.width;
+    terminal.pressExtended(F10);
+    EXPECT_EQ(keysOn(1, 1), std::nullopt);
+    EXPECT_EQ(row(kStatusRow), fullRow(narrow.question)) << narrow.width;
+    terminal.pressExtended(Down);  // leaves the question unanswered
+    EXPECT_EQ(keysOn(1, 1), std::nullopt);
+  }
 }
 
 TEST_F(ProgramTest, AFileThatCannotBeReadIsSaidOnTheStatusRowAndTheDefaultsShow) {

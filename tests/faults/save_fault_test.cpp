@@ -103,12 +103,14 @@ TEST_P(SaveFaultTest, KeepsTheOldFileAndTheEditorSaysWhy) {
     case Setup::Injected:
       ASSERT_EQ(runProgram({"sh", "-c", "command -v strace"}).status, 0)
           << "this test needs strace (Debian package strace)";
-      // -P: only the save's calls on the temp file fail, not the terminal's.
-      // -D keeps the program in the shell's process, whose id names the temp file.
+      // -P: only the save's calls on the temp file and its directory (which
+      // the rename goes through) fail, not the terminal's. -D keeps the
+      // program in the shell's process, whose id names the temp file.
       wrapper = {"/bin/sh", "-c",
                  "exec env " + withoutLeakCheck() + " strace -D -f -o /dev/null -P " +
-                     shellQuoted((game / kTempPrefix).string()) +
-                     "$$ -e inject=" + fault.injection + " \"$0\" \"$@\""};
+                     shellQuoted((game / kTempPrefix).string()) + "$$ -P " +
+                     shellQuoted(game.string()) + " -e inject=" + fault.injection +
+                     " \"$0\" \"$@\""};
       break;
   }
 
@@ -144,13 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
         SaveFault{"MissingDirectory", Setup::MissingDirectory, nullptr,
                   "cannot open the directory ", "/missing: No such file or directory"},
         SaveFault{"ReadOnlyDirectory", Setup::ReadOnlyDirectory, nullptr, "",
-                  "/varnidex.hst: the file is write-protected: Read-only file system"},
+                  "/varnidex.hst: Read-only file system"},
         SaveFault{"FullDisk", Setup::FullDisk, nullptr, "write ", ": No space left on device"},
         SaveFault{"FailingWrite", Setup::Injected, "pwrite64:error=EIO", "write ",
                   ": Input/output error"},
         SaveFault{"FailingFsync", Setup::Injected, "fsync:error=EIO", "flush ",
                   ": Input/output error"},
-        SaveFault{"FailingRename", Setup::Injected, "rename:error=EXDEV", "rename ",
+        SaveFault{"FailingRename", Setup::Injected, "renameat:error=EXDEV", "rename ",
                   ": Invalid cross-device link"}),
     [](const ::testing::TestParamInfo<SaveFault>& row) { return std::string(row.param.name); });
 
@@ -188,6 +190,42 @@ TEST_F(FaultTest, AFailedFlushAfterAWriteInPlaceSaysTheEditWasWritten) {
   pane->keys({"F10"});
   ASSERT_TRUE(showsAt(*pane, 50, 1, written));
   EXPECT_EQ(readBytes(game / kSettingsName), oldImage());
+  EXPECT_EQ(report.lines().size(), 1u) << "the program ended";
+  pane->keys({"Escape"});
+  EXPECT_TRUE(endedWith(*pane, kQuitFarewell));
+}
+
+// A file-size limit stops the write in place after 100 bytes, and the old
+// bytes cannot be put back either: the status row says that the file holds
+// part of the new settings, and F10 then tries again rather than taking the
+// editor's own write for another program's.
+TEST_F(FaultTest, AWriteInPlaceCutShortThatCannotBePutBackSaysSo) {
+  ASSERT_EQ(runProgram({"sh", "-c", "command -v strace"}).status, 0)
+      << "this test needs strace (Debian package strace)";
+  const fs::path game = directory / "game";
+  fs::create_directory(game);
+  writeBytes(game / kSettingsName, oldImage());
+  fs::create_hard_link(game / kSettingsName, game / "other");
+  // Writes of the file: the first stops at 100 bytes, the second fails, the
+  // third would put the old bytes back.
+  const std::vector<std::string> wrapper = {
+      "/bin/sh", "-c",
+      "exec prlimit --fsize=100 env " + withoutLeakCheck() + " strace -D -f -o /dev/null -P " +
+          shellQuoted((game / kSettingsName).string()) +
+          " -e inject=pwrite64:error=EIO:when=3 \"$0\" \"$@\""};
+
+  const auto pane = startThrough(wrapper, game.string());
+  ASSERT_TRUE(selected(*pane, 24, "yes", 4));
+  pane->keys({"Space"});
+  ASSERT_TRUE(selected(*pane, 24, "no ", 4));
+  pane->keys({"F10"});
+  ASSERT_TRUE(showsAt(*pane, 50, 1, "File holds part of the new settings: write "));
+  std::string status = pane->line(50);
+  status.erase(status.find_last_not_of(' ') + 1);
+  EXPECT_TRUE(status.ends_with(": File too large")) << status;
+
+  pane->keys({"F10"});
+  ASSERT_TRUE(showsAt(*pane, 50, 1, "Not saved: write "));
   EXPECT_EQ(report.lines().size(), 1u) << "the program ended";
   pane->keys({"Escape"});
   EXPECT_TRUE(endedWith(*pane, kQuitFarewell));

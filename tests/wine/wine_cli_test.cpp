@@ -184,5 +184,29 @@ TEST_F(WineCliTest, ConcurrentSetsOfDifferentSettingsAllLand) {
   EXPECT_EQ(support::entriesOf(directory), std::vector<std::string>{"varnidex.hst"});
 }
 
+// A write in place (the file is hard-linked) whose flush fails has still put
+// the new settings in the file, and says so, as on Linux; the next set then
+// reads them as its own, not as another program's change.
+TEST_F(WineCliTest, AWriteInPlaceWhoseFlushFailsSaysTheSettingsAreWritten) {
+  ASSERT_EQ(support::runProgram({"sh", "-c", "command -v strace"}).status, 0)
+      << "this test needs strace (Debian package strace)";
+  const fs::path directory = game("linked", bytesOf(Config{}));
+  fs::create_hard_link(directory / "varnidex.hst", scratch.path() / "other.hst");
+  const Finished failed =
+      support::runProgram({"strace", "-f", "-o", "/dev/null", "-e", "inject=fsync:error=EIO", kWine,
+                           kWindowsCli, "set", windowsPath(directory), "missile_damage=7"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_TRUE(failed.err.starts_with("varnidex-cli: written in place, but could not flush "))
+      << failed.err;
+  Config expected;
+  expected.set_missile_damage(7);
+  EXPECT_EQ(support::readBytes(scratch.path() / "other.hst"), bytesOf(expected));
+
+  const Finished next = windowsCli({"set", windowsPath(directory), "missile_damage=8"});
+  EXPECT_EQ(next.status, 0) << next.err;
+  expected.set_missile_damage(8);
+  EXPECT_EQ(support::readBytes(scratch.path() / "other.hst"), bytesOf(expected));
+}
+
 }  // namespace
 }  // namespace varnidex::wine

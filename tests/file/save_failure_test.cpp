@@ -105,9 +105,10 @@ class InjectedError : public FailedSave, public testing::WithParamInterface<Inje
 TEST_P(InjectedError, LeavesTheOldFileAndNoTempFile) {
   ASSERT_TRUE(haveTool("strace")) << "these tests need strace (Debian package strace)";
   const Injection& injection = GetParam();
-  // -P limits the injection to calls on the temp file, so loading and the
-  // loader's own files are not hit.
-  const std::string inject = "-o /dev/null -P " + tempFileInShell() +
+  // -P limits the injection to calls on the temp file and on its directory,
+  // which the rename goes through, so loading and the loader's own files are
+  // not hit.
+  const std::string inject = "-o /dev/null -P " + tempFileInShell() + " -P " + shellQuoted(game()) +
                              " -e inject=" + injection.syscall + ":error=" + injection.error + " ";
   expectFailure(runShell(kUnderStrace + inject + probeCommand()), injection.reason);
   expectOldFileKept();
@@ -124,9 +125,93 @@ INSTANTIATE_TEST_SUITE_P(
                     Injection{"Rename", "rename,renameat,renameat2", "EPERM", "rename "}),
     [](const testing::TestParamInfo<Injection>& row) { return std::string(row.param.name); });
 
+// A file-size limit below 174 bytes stops a write part-way: the program
+// does not die of SIGXFSZ, and a write in place puts the old bytes back.
+struct SizeLimitCase {
+  const char* name;
+  bool hardLinked;    // written in place
+  bool putBackFails;  // the write that puts the old bytes back fails as well
+  const char* reason;
+};
+
+class SizeLimit : public FailedSave, public testing::WithParamInterface<SizeLimitCase> {};
+
+TEST_P(SizeLimit, StopsTheSaveWithAReasonAndLeavesNoMix) {
+  ASSERT_TRUE(haveTool("prlimit")) << "this test needs prlimit (Debian package util-linux)";
+  const SizeLimitCase& limit = GetParam();
+  if (limit.hardLinked) fs::create_hard_link(settingsFile(), dir / "other.hst");
+  std::string command = "exec prlimit --fsize=100 ";
+  if (limit.putBackFails) {
+    ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
+    // Its first write stops at 100 bytes, its second fails: the third puts back.
+    command += kUnderStrace.substr(5) + "-o /dev/null -P " + shellQuoted(settingsFile()) +
+               " -e inject=pwrite64:error=EIO:when=3 ";
+  }
+  const Finished run = runShell(command + probeCommand());
+  expectFailure(run, limit.reason);
+  if (limit.putBackFails) {
+    EXPECT_NE(readBytes(settingsFile()), oldFile);
+    return;
+  }
+  EXPECT_EQ(readBytes(settingsFile()), oldFile);
+  EXPECT_TRUE(tempFiles().empty());
+  if (limit.hardLinked) {
+    EXPECT_EQ(readBytes(dir / "other.hst"), oldFile);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, SizeLimit,
+    testing::Values(SizeLimitCase{"ByRename", false, false, "File too large"},
+                    SizeLimitCase{"InPlace", true, false, "write "},
+                    SizeLimitCase{"InPlaceNotPutBack", true, true,
+                                  "the file holds part of the new settings: write "}),
+    [](const testing::TestParamInfo<SizeLimitCase>& row) { return std::string(row.param.name); });
+
+// The read under the lock fails (its open, or the read itself): the save
+// says so, and does not take the failure for another program's change.
+TEST_F(FailedSave, AReadErrorUnderTheLockIsNamed) {
+  ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
+  // Opens of the file and its directory: the load's, the directory's and the
+  // file's for the lock, then the save's; reads of the file: the load's, then
+  // the save's.
+  for (const char* inject : {"read:error=EIO:when=2", "openat:error=EIO:when=4"}) {
+    SCOPED_TRACE(inject);
+    const std::string strace = "-o /dev/null -P " + shellQuoted(settingsFile()) + " -P " +
+                               shellQuoted(game()) + " -e inject=" + inject + " ";
+    expectFailure(runShell(kUnderStrace + strace + probeCommand()),
+                  "cannot read " + settingsFile().string() + ": Input/output error");
+    expectOldFileKept();
+  }
+}
+
+// The game directory is moved away and another put in its place while the
+// save waits for its lock: the change lands in the directory that was
+// locked, or the save fails; the new directory is not written unlocked.
+TEST_F(FailedSave, ADirectorySwappedDuringTheSaveIsNotWrittenUnlocked) {
+  ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
+  const fs::path moved = dir / "moved";
+  // The second flock of the file is the save's: it returns two seconds late.
+  const std::string slowed = kUnderStrace + "-o /dev/null -P " + shellQuoted(settingsFile()) +
+                             " -e inject=flock:delay_exit=2000000:when=2 " + probeCommand();
+  const std::string script =
+      "(" + slowed + ") 2>" + shellQuoted(dir / "err") + " & sleep 0.6; mv " + shellQuoted(game()) +
+      " " + shellQuoted(moved) + " && mkdir " + shellQuoted(game()) + " && cp " +
+      shellQuoted(moved / "varnidex.hst") + " " + shellQuoted(game()) + " && wait $!";
+  const Finished run = runShell(script);
+  EXPECT_EQ(readBytes(settingsFile()), oldFile);
+  if (run.status == 0) {
+    EXPECT_NE(readBytes(moved / "varnidex.hst"), oldFile);
+  } else {
+    EXPECT_EQ(readBytes(moved / "varnidex.hst"), oldFile);
+  }
+  EXPECT_EQ(entriesOf(game()), std::vector<std::string>{"varnidex.hst"});
+  EXPECT_EQ(entriesOf(moved), std::vector<std::string>{"varnidex.hst"});
+}
+
 TEST_F(FailedSave, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveSucceeds) {
   ASSERT_TRUE(haveTool("strace")) << "this test needs strace (Debian package strace)";
-  const std::string killAtRename = "-o /dev/null -P " + tempFileInShell() +
+  const std::string killAtRename = "-o /dev/null -P " + shellQuoted(game()) +
                                    " -e inject=rename,renameat,renameat2:signal=SIGKILL ";
   const Finished crashed = runShell(kUnderStrace + killAtRename + probeCommand());
   ASSERT_NE(crashed.status, 0) << crashed.out;
@@ -150,7 +235,7 @@ TEST_F(FailedSave, TheDirectoryIsFlushedAfterTheRename) {
   ASSERT_EQ(saved.status, 0) << saved.out;
   const Bytes bytes = readBytes(trace);
   const std::string calls(bytes.begin(), bytes.end());
-  const auto rename = calls.find("rename(");
+  const auto rename = calls.find("rename");
   ASSERT_NE(rename, std::string::npos) << calls;
   EXPECT_TRUE(std::regex_search(calls.substr(rename),
                                 std::regex("fsync\\([0-9]+<" + game().string() + ">\\) += 0")))
@@ -272,6 +357,22 @@ INSTANTIATE_TEST_SUITE_P(Directories, SaveInPlaceAsNobody,
                          [](const testing::TestParamInfo<InPlaceCase>& row) {
                            return std::string(row.param.name);
                          });
+
+// A write by anyone but root clears the set-user-ID and set-group-ID bits of
+// a file; a save keeps them, by rename and in place.
+TEST_F(SaveAsNobody, TheOwnersSaveKeepsTheSetUserAndGroupIdBits) {
+  for (const unsigned directoryMode : {0777u, 0755u}) {
+    SCOPED_TRACE(directoryMode == 0777 ? "by rename" : "in place");
+    fs::permissions(game(), fs::perms(directoryMode));
+    ASSERT_EQ(::chown(settingsFile().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(settingsFile().c_str(), 06775), 0);
+    const Finished saved = runShell(kAsNobody + probeCommand());
+    ASSERT_EQ(saved.status, 0) << saved.out;
+    EXPECT_NE(readBytes(settingsFile()), oldFile);
+    EXPECT_EQ(identityOf(settingsFile()).mode & 07777, 06775u);
+    oldFile = readBytes(settingsFile());
+  }
+}
 
 TEST_F(SaveAsNobody, ADirectoryOfAnotherUserIsNamedWhenNoFileCanBeMade) {
   fs::remove(settingsFile());

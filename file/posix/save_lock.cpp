@@ -1,4 +1,4 @@
-#include "config/save_lock.hpp"
+#include "file/posix/save_lock.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,12 +23,12 @@ constexpr auto kLongestWait = std::chrono::seconds(10);
 
 // Polled rather than waited for, so that a saver that was stopped while it
 // held the lock gives the others a clear failure instead of a hang.
-bool waitForLock(int fd, Clock::time_point giveUp, std::string& error) {
+bool waitForLock(int fd, Clock::time_point giveUp, std::string& error, int kind = LOCK_EX) {
   const auto notice =
       giveUp - kLongestWait + std::chrono::milliseconds(kSaveWaitNoticeMilliseconds);
   bool noticed = false;
   auto pause = std::chrono::microseconds(500);
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  while (::flock(fd, kind | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) {
       error = std::strerror(errno);
@@ -51,11 +51,13 @@ bool waitForLock(int fd, Clock::time_point giveUp, std::string& error) {
 // The settings file opened for its lock: read-only like any reader, or
 // write-only for a file that may be written but not read. O_NONBLOCK keeps a
 // FIFO of that name from blocking; it is no regular file and not locked.
-int openToLock(const std::string& path) {
+int openToLock(int directory, const std::string& name, const std::string& path) {
   constexpr int kFlags = O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
-  const int fd = ::open(path.c_str(), O_RDONLY | kFlags);
+  const int base = directory >= 0 ? directory : AT_FDCWD;
+  const char* relative = directory >= 0 ? name.c_str() : path.c_str();
+  const int fd = ::openat(base, relative, O_RDONLY | kFlags);
   if (fd >= 0 || errno != EACCES) return fd;
-  return ::open(path.c_str(), O_WRONLY | kFlags);
+  return ::openat(base, relative, O_WRONLY | kFlags);
 }
 
 bool sameFile(const struct stat& a, const struct stat& b) {
@@ -63,6 +65,12 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 }
 
 }  // namespace
+
+bool lockForReading(int fd, std::string& error) {
+  if (waitForLock(fd, Clock::now() + kLongestWait, error, LOCK_SH)) return true;
+  // A file system without flock has no saver to wait for either.
+  return errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
+}
 
 SaveLock::~SaveLock() {
   release();
@@ -86,7 +94,8 @@ void SaveLock::release() {
   if (directory_ >= 0) ::close(std::exchange(directory_, -1));
 }
 
-bool SaveLock::take(const std::string& directory, const std::string& file, LockFailure& failure) {
+bool SaveLock::take(const std::string& directory, const std::string& name, const std::string& file,
+                    LockFailure& failure) {
   release();
   const auto giveUp = Clock::now() + kLongestWait;
   auto fail = [&](std::string step, const std::string& path, std::string error) {
@@ -107,7 +116,7 @@ bool SaveLock::take(const std::string& directory, const std::string& file, LockF
 
   // Taken again while a rename replaces the file under the one being waited for.
   for (;;) {
-    file_ = openToLock(file);
+    file_ = openToLock(directory_, name, file);
     if (file_ < 0) {
       // The checks of the save deal with a file that cannot be opened.
       if (directory_ >= 0) return true;
@@ -125,7 +134,9 @@ bool SaveLock::take(const std::string& directory, const std::string& file, LockF
     }
     if (!waitForLock(file_, giveUp, error)) return fail("cannot lock", file, error);
     struct stat now {};
-    if (::stat(file.c_str(), &now) == 0 && sameFile(now, locked)) return true;
+    const int base = directory_ >= 0 ? directory_ : AT_FDCWD;
+    const char* relative = directory_ >= 0 ? name.c_str() : file.c_str();
+    if (::fstatat(base, relative, &now, 0) == 0 && sameFile(now, locked)) return true;
     ::close(std::exchange(file_, -1));
     if (Clock::now() >= giveUp) return fail("cannot lock", file, "it is replaced over and over");
   }

@@ -19,10 +19,12 @@ int main(int argc, char** argv) {
     if (result.outcome == varnidex::SaveOutcome::Changed) {
       std::fprintf(stderr, "changed by another program\n");
     } else {
-      std::fprintf(
-          stderr, "%s%s\n",
-          result.outcome == varnidex::SaveOutcome::Unfinished ? "written in place, but " : "",
-          result.reason().c_str());
+      const char* prefix = result.outcome == varnidex::SaveOutcome::Unfinished
+                               ? "written in place, but "
+                           : result.outcome == varnidex::SaveOutcome::Partial
+                               ? "the file holds part of the new settings: "
+                               : "";
+      std::fprintf(stderr, "%s%s\n", prefix, result.reason().c_str());
     }
     return 1;
   }

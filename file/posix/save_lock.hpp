@@ -34,15 +34,20 @@ class SaveLock {
   SaveLock(const SaveLock&) = delete;
   SaveLock& operator=(const SaveLock&) = delete;
 
-  // Locks directory and then file, its settings file. Waits while another
+  // Locks directory and then file, its settings file, called name in it and
+  // opened through the directory's descriptor. Waits while another
   // saver holds either, for 10 seconds at most in all. A directory the user
   // may search but not read (mode 0711) is not locked; its file then must
   // be. On a failure no lock is held, and failure says what failed.
-  bool take(const std::string& directory, const std::string& file, LockFailure& failure);
+  bool take(const std::string& directory, const std::string& name, const std::string& file,
+            LockFailure& failure);
 
   // The locked directory, for creating, renaming and flushing in it; -1 when
   // only the file is locked, which must then be written in place.
   int directoryFd() const { return directory_; }
+  // The locked settings file, opened for reading (or for writing only where
+  // it cannot be read), or -1 where there was none to lock.
+  int fileFd() const { return file_; }
 
  private:
   void release();
@@ -50,5 +55,12 @@ class SaveLock {
   int directory_ = -1;
   int file_ = -1;
 };
+
+// Takes a shared flock on fd, the settings file opened for reading, which
+// every save's exclusive lock on the file excludes: a reader never sees a
+// write in place half done. Waits 10 seconds at most, like a saver; false,
+// with the reason in error, when the lock could not be had. Closing fd
+// drops it.
+bool lockForReading(int fd, std::string& error);
 
 }  // namespace varnidex
