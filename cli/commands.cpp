@@ -405,7 +405,7 @@ int checkCommand(const Invocation& invocation) {
   std::error_code failure;
   if (const std::optional<std::string> link = danglingLink(path)) {
     report(path + ": " + *link);
-  } else if (!fs::exists(path, failure)) {
+  } else if (!fs::exists(filePath(path), failure)) {
     report(path + ": missing");
   } else if (const auto size = fs::file_size(filePath(path), failure);
              !failure && size != Config::kImageSize) {

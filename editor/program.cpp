@@ -149,7 +149,9 @@ EditorExit runEditor(Terminal& terminal, int argc, const char* const* argv) {
         statusText("", std::string(kSettingsFileName) + " could not be read (defaults shown)",
                    run.fileAsRead.reason, kReasonKept));
   } else if (!std::filesystem::exists(pathOf(settingsPath(gameDirectory)).parent_path(), failure)) {
-    showStatusMessage(statusText("", "no such directory", "F10 cannot save here", kWholeTail));
+    // A note on the directory as typed stands before it.
+    const std::string prefix = note.empty() ? "" : note + "; ";
+    showStatusMessage(statusText(prefix, "no such directory", "F10 cannot save here", kWholeTail));
   } else if (!note.empty()) {
     showStatusMessage(statusText(note, "", "", kWholeTail));
   }

@@ -1,6 +1,6 @@
 // What the save procedure needs of the platform's file system: the settings
 // file found and locked, examined, read, written in place and replaced by a
-// new file. The procedure itself (settings_file.cpp) is the same on every
+// new file. The procedure itself (save_procedure.cpp) is the same on every
 // platform; file/posix and file/win32 each provide what is declared here,
 // and the build picks one.
 #pragma once

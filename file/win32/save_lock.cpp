@@ -62,6 +62,8 @@ void saveStarts() {
 // Polled, so that a saver that stopped while it held the lock gives a clear
 // failure instead of a hang.
 bool lockFileByte(HANDLE file, bool exclusive, ULONGLONG deadline, std::string& error) {
+  const ULONGLONG notice = GetTickCount64() + static_cast<ULONGLONG>(kSaveWaitNoticeMilliseconds);
+  bool noticed = false;
   DWORD pause = 1;
   for (;;) {
     OVERLAPPED where = lockedByte();
@@ -85,6 +87,10 @@ bool lockFileByte(HANDLE file, bool exclusive, ULONGLONG deadline, std::string& 
     if (control::giveUp != nullptr && WaitForSingleObject(control::giveUp, 0) == WAIT_OBJECT_0) {
       error = kClosing;
       return false;
+    }
+    if (exclusive && !noticed && GetTickCount64() >= notice) {
+      noticed = true;
+      noticeSaveWait();
     }
     Sleep(pause);
     pause = std::min<DWORD>(pause * 2, 8);
