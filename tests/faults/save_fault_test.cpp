@@ -156,16 +156,23 @@ INSTANTIATE_TEST_SUITE_P(
                   ": Invalid cross-device link"}),
     [](const ::testing::TestParamInfo<SaveFault>& row) { return std::string(row.param.name); });
 
+// A game directory in dir whose settings file holds the old image and has a
+// second hard link, so that a save writes it in place.
+fs::path hardLinkedGame(const fs::path& dir) {
+  const fs::path game = dir / "game";
+  fs::create_directory(game);
+  writeBytes(game / kSettingsName, oldImage());
+  fs::create_hard_link(game / kSettingsName, game / "other");
+  return game;
+}
+
 // Only the flush of a write in place fails: the file already holds the edit
 // and the status row says so. F10 then tries again; it does not take the
 // editor's own write for another program's.
 TEST_F(FaultTest, AFailedFlushAfterAWriteInPlaceSaysTheEditWasWritten) {
   ASSERT_EQ(runProgram({"sh", "-c", "command -v strace"}).status, 0)
       << "this test needs strace (Debian package strace)";
-  const fs::path game = directory / "game";
-  fs::create_directory(game);
-  writeBytes(game / kSettingsName, oldImage());
-  fs::create_hard_link(game / kSettingsName, game / "other");
+  const fs::path game = hardLinkedGame(directory);
   const std::vector<std::string> wrapper = {"/bin/sh", "-c",
                                             "exec env " + withoutLeakCheck() +
                                                 " strace -D -f -o /dev/null -P " +
@@ -202,10 +209,7 @@ TEST_F(FaultTest, AFailedFlushAfterAWriteInPlaceSaysTheEditWasWritten) {
 TEST_F(FaultTest, AWriteInPlaceCutShortThatCannotBePutBackSaysSo) {
   ASSERT_EQ(runProgram({"sh", "-c", "command -v strace"}).status, 0)
       << "this test needs strace (Debian package strace)";
-  const fs::path game = directory / "game";
-  fs::create_directory(game);
-  writeBytes(game / kSettingsName, oldImage());
-  fs::create_hard_link(game / kSettingsName, game / "other");
+  const fs::path game = hardLinkedGame(directory);
   // Writes of the file: the first stops at 100 bytes, the second fails, the
   // third would put the old bytes back.
   const std::vector<std::string> wrapper = {
